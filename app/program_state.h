@@ -1,0 +1,57 @@
+// The program state: the global variables that the program's routines share. All are zero when
+// the program is loaded.
+#pragma once
+
+#include "platform/fixed_text.h"
+#include "platform/window_services.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The drawing window is unit 10 of the window services.
+constexpr std::int32_t drawing_unit = 10;
+
+constexpr int window_title_length = 28;
+constexpr std::int32_t largest_fold_count = 23;
+constexpr std::int32_t turn_table_length = 1 << 24; // the upper half is the reversal's scratch area
+constexpr std::int32_t scratch_offset = turn_table_length / 2;
+constexpr std::int32_t palette_length = 768;
+
+// The display preset, copied at start-up from the row that video_choice selects.
+inline std::int32_t video_choice;
+inline std::int32_t screen_width;
+inline std::int32_t screen_height;
+inline std::int32_t start_x_one_way;
+inline std::int32_t start_y_one_way;
+inline std::int32_t start_x_alternating;
+inline std::int32_t start_y_alternating;
+inline std::int16_t first_dir_one_way;
+inline std::int16_t first_dir_alternating;
+inline FixedText<window_title_length> window_title;
+
+// Build parameters: the confirmed values that the next build uses, and the shown copies that the
+// parameters dialog edits. Written on the window thread only while no drawing runs.
+inline std::int32_t fold_count;
+inline std::int32_t fold_count_shown;
+inline std::int32_t edge_length;
+inline std::int32_t edge_length_shown;
+inline std::int32_t colour_choice;
+inline std::int32_t multicolour;
+inline std::int32_t alternating_turns;
+
+// The fold sequence: one direction code per edge, 1-based (element 0 is never used). Written by a
+// build on the window thread, read by the renderer while draw_request is raised.
+inline std::uint8_t turn_table[turn_table_length + 1];
+inline std::int32_t range_first;
+inline std::int32_t range_last;
+
+// The gradient of a multicoloured drawing, 1-based. The renderer's own.
+inline colour_value palette[palette_length + 1];
+
+// The one flag both threads touch while a drawing runs: raised with release order after a build,
+// read with acquire order on every look.
+inline std::atomic<std::int32_t> draw_request;
+
+// Raised by the idle loop around every look that may start the renderer, so that a new build can
+// wait until the renderer has let go of the sequence.
+inline std::atomic<std::int32_t> renderer_busy;

@@ -1,0 +1,26 @@
+// Start-up: the display presets, the About text and the idle loop.
+#pragma once
+
+#include "app/program_state.h"
+#include "platform/fixed_text.h"
+
+#include <cstdint>
+
+struct DisplayPreset {
+    std::int32_t width, height;
+    std::int32_t fold_count;
+    std::int16_t first_dir_one_way, first_dir_alternating;
+    std::int32_t start_x_one_way, start_y_one_way;
+    std::int32_t start_x_alternating, start_y_alternating;
+    text_view title;
+};
+
+constexpr int display_preset_count = 5;
+extern const DisplayPreset display_presets[display_preset_count + 1]; // 1-based by video_choice
+
+extern const text_view about_text;
+
+// Start-up steps 3 to 12: applies the preset of video_choice, opens and prepares the drawing
+// window and sets the state defaults. program_main runs the dialog first and the idle loop after.
+void prepare_program_state();
+void run_idle_loop();

@@ -1,0 +1,18 @@
+# Writes OUTPUT, a C++ source that holds each file of FILES as a byte array named by NAMES.
+# Run with: cmake -DOUTPUT=... -DFILES=a|b -DNAMES=x|y -P embed_files.cmake
+string(REPLACE "|" ";" FILES "${FILES}")
+string(REPLACE "|" ";" NAMES "${NAMES}")
+set(source "// Generated from dialogs/pictures by the build; do not edit.\n#include <span>\n\n")
+list(LENGTH FILES count)
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+    list(GET FILES ${index} file)
+    list(GET NAMES ${index} name)
+    file(READ "${file}" hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n    " bytes "${bytes}")
+    string(APPEND source "static const unsigned char ${name}_data[] = {\n    ${bytes}\n};\n")
+    string(APPEND source "extern const std::span<const unsigned char> ${name} = ${name}_data;\n\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${source}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

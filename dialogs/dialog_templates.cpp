@@ -1,0 +1,94 @@
+// The program's resources: dialog templates 101, 108 and 123, bitmap 125 and the "CHILDICON" icon.
+#include "dialogs/dialog_templates.h"
+
+#include "dialogs/embedded_pictures.h"
+#include "platform/dialog_services.h"
+
+namespace {
+
+constexpr text_view dialog_font = u"DejaVu Sans";
+constexpr std::int16_t dialog_font_points = 8;
+
+using enum ControlKind;
+
+constexpr std::uint32_t plain_left = style_group_start | style_align_left;
+constexpr std::uint32_t plain_centred_sunken =
+    style_group_start | style_align_centre | style_sunken_frame;
+
+// Build parameters.
+constexpr ControlTemplate parameters_controls[] = {
+    {1002, push_button, style_tab_stop, 13, 136, 50, 14, u"Start"},
+    {1004, text, plain_left, 13, 11, 67, 8, u"Number of iterations"},
+    {1001, text, plain_centred_sunken, 13, 153, 168, 10, u"error text"},
+    {1006, text, plain_left, 13, 35, 67, 8, u"Vector length"},
+    {1015, text, plain_centred_sunken, 164, 35, 18, 10, u"vecl"},
+    {1012, auto_radio_button, 0, 17, 67, 65, 10, u"New"},
+    {1013, auto_radio_button, 0, 17, 81, 65, 10, u"Old"},
+    {1024, group_box, style_caption_centred, 8, 58, 90, 37, u"Type"},
+    {-1, text, plain_left, 140, 46, 9, 8, u"25"},
+    {-1, text, plain_left, 87, 46, 8, 8, u"1"},
+    {1023, horizontal_scroll_bar, 0, 84, 35, 65, 10, u""},
+    {1025, horizontal_scroll_bar, 0, 84, 11, 65, 10, u""},
+    {-1, text, plain_left, 87, 22, 8, 8, u"1"},
+    {-1, text, plain_left, 140, 23, 8, 8, u"23"},
+    {1026, push_button, style_tab_stop, 130, 136, 50, 14, u"Cancel"},
+    {1016, text, plain_centred_sunken, 164, 11, 18, 10, u"step"},
+    {1044, group_box, style_caption_centred, 103, 58, 85, 72, u"Color"},
+    {1068, group_box, 0, 8, 0, 180, 57, u""},
+    {1116, auto_radio_button, 0, 115, 66, 62, 10, u"Color 1"},
+    {1117, auto_radio_button, 0, 115, 79, 62, 10, u"Color 2"},
+    {1118, auto_radio_button, 0, 115, 92, 62, 10, u"Color 3"},
+    {1122, auto_radio_button, 0, 115, 105, 62, 10, u"Color 4"},
+    {1128, auto_radio_button, 0, 115, 118, 62, 10, u"Color 5"},
+    {-1, picture, 0, 12, 102, 81, 22, u"", parameters_bitmap_id},
+};
+
+// Info.
+constexpr ControlTemplate info_controls[] = {
+    {1039, push_button, style_tab_stop | style_default_button, 95, 67, 85, 14, u"Click"},
+    {1041, text, plain_left | style_word_wrap, 11, 7, 261, 24, u"Info"},
+    {-1, group_box, 0, 3, 0, 276, 60, u""},
+    {1040, text, plain_left | style_word_wrap, 11, 31, 261, 24, u"Info"},
+};
+
+// Video memory.
+constexpr ControlTemplate video_memory_controls[] = {
+    {1088, push_button, style_tab_stop | style_default_button, 57, 91, 70, 14, u"OK"},
+    {1107, auto_radio_button, 0, 73, 20, 39, 10, u"512 Kb"},
+    {1108, auto_radio_button, 0, 73, 32, 39, 10, u"1 Mb"},
+    {1109, auto_radio_button, 0, 73, 44, 39, 10, u"2 Mb"},
+    {1110, auto_radio_button, 0, 73, 56, 39, 10, u"4 Mb"},
+    {1111, auto_radio_button, 0, 73, 68, 39, 10, u"8 Mb"},
+    {1086, group_box, style_caption_centred, 10, 8, 165, 77, u"Video memory"},
+    {1113, text, plain_centred_sunken, 10, 110, 165, 9, u"resolution"},
+};
+
+constexpr std::uint32_t titled_dialog = dialog_title_bar | dialog_modal_frame | dialog_centred;
+constexpr std::uint32_t untitled_dialog = dialog_modal_frame | dialog_centred;
+
+constexpr DialogTemplate parameters_template = {
+    parameters_template_id, 195, 167, titled_dialog, u"", dialog_font, dialog_font_points,
+    parameters_controls};
+constexpr DialogTemplate info_template = {
+    info_template_id, 282, 86, titled_dialog, u"", dialog_font, dialog_font_points, info_controls};
+constexpr DialogTemplate video_memory_template = {
+    video_memory_template_id, 186, 126, untitled_dialog, u"", dialog_font, dialog_font_points,
+    video_memory_controls};
+
+constexpr const DialogTemplate* dialog_templates[] = {
+    &parameters_template,
+    &info_template,
+    &video_memory_template,
+};
+
+const BinaryResource bitmaps[] = {
+    {parameters_bitmap_id, u"", parameters_bitmap_bytes},
+};
+
+const BinaryResource icons[] = {
+    {0, u"CHILDICON", child_icon_bytes},
+};
+
+} // namespace
+
+const ProgramResources program_resources = {dialog_templates, bitmaps, icons};

@@ -1,0 +1,24 @@
+// The build parameters dialog: folds, edge length, turn mode and colour.
+#pragma once
+
+#include "platform/dialog_services.h"
+#include "platform/fixed_text.h"
+
+#include <cstdint>
+
+constexpr int colour_name_length = 15;
+constexpr int value_label_length = 10;
+constexpr int edge_count_line_length = 50;
+
+inline DialogRecord parameters_dialog;
+inline FixedText<colour_name_length> colour_names[5 + 1]; // 1-based
+inline FixedText<value_label_length> value_label_text;
+inline FixedText<edge_count_line_length> edge_count_line;
+
+// Runs the dialog; returns 1 when it ended with "Построить", 0 when it ended with "Отмена".
+std::int32_t run_parameters_dialog();
+
+void on_parameter_change(DialogRecord& dialog, std::int32_t control_id,
+                         std::int32_t callback_kind);
+void on_parameters_button(DialogRecord& dialog, std::int32_t control_id,
+                          std::int32_t callback_kind);

@@ -1,0 +1,131 @@
+// Window services: everything the program may ask of the frame, its menus, the drawing window and
+// its surface, in the order the program uses them. No Qt type appears here.
+#pragma once
+
+#include "platform/fixed_text.h"
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------------
+// Provided by the program, called by the platform.
+
+// Called once on the window thread on an empty menu bar, before the frame is shown and before the
+// program thread starts. Returns 1 when the menu bar is ready.
+std::int32_t menu_setup_hook();
+
+// The program's main routine. The platform runs it on the program thread, which it starts one
+// priority step below normal after the frame is shown. It never returns.
+void program_main();
+
+// ---------------------------------------------------------------------------------------------
+// Windows.
+
+// The frame window, as a window number for set_window_state.
+constexpr std::int32_t frame_window = INT32_MIN;
+
+constexpr std::int16_t window_state_maximised = 2;
+
+struct WindowState {
+    std::int16_t kind;
+    std::int16_t x;
+    std::int16_t y;
+    std::int16_t height;
+    std::int16_t width;
+};
+
+// Sets the state of the frame (frame_window) or of a drawing window (its unit). Asked for the frame
+// before it exists, the state applies when the frame is first shown.
+bool set_window_state(std::int32_t window, const WindowState& state);
+
+// Opens the drawing window of a unit inside the frame, with the "CHILDICON" icon.
+bool open_graphics_window(std::int32_t unit, text_view file_name, text_view title);
+
+struct WindowConfiguration {
+    std::int16_t width_pixels;
+    std::int16_t height_pixels;
+    std::int16_t text_columns; // -1: the platform's choice
+    std::int16_t text_rows;    // -1: the platform's choice
+    std::int16_t colours;      // -1: the platform's choice
+    std::int32_t font_size;    // character width in the high half, height in the low half
+    FixedText<80> title;       // all blanks: the title stays as it is
+};
+
+// Gives the active drawing window a black surface of exactly the asked size, scrolled in the
+// window. A size the platform cannot provide leaves a surface it can.
+bool configure_window(const WindowConfiguration& configuration);
+
+// The text of the About box; lines are separated by a carriage return. At most 512 characters.
+bool set_about_text(text_view text);
+
+bool init_fonts();
+
+// Makes the drawing window of the unit the target of the drawing calls below.
+bool activate_window(std::int32_t unit);
+
+// ---------------------------------------------------------------------------------------------
+// Drawing on the surface. These run on the calling thread, straight on the surface.
+
+// red + 256 * green + 65536 * blue, each component cut to its low 8 bits.
+using colour_value = std::int32_t;
+colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue);
+
+// Both return the colour that was set before.
+colour_value set_pen_colour(colour_value colour);
+colour_value set_background_colour(colour_value colour);
+
+// Fills the whole surface with the background colour. The argument is 0.
+bool clear_window(std::int32_t what);
+
+// Positions are pixels of the surface, origin top left, y downwards. A line is 1 pixel wide in
+// the pen colour, both ends included, clipped to the surface; the pen ends at its end point.
+void move_pen_to(std::int32_t x, std::int32_t y);
+void line_to(std::int32_t x, std::int32_t y);
+
+// ---------------------------------------------------------------------------------------------
+// Messages and time.
+
+constexpr std::int32_t message_box_ok = 0;
+
+// A box modal to the frame; the caller waits until it is closed.
+std::int32_t message_box(text_view text, text_view caption, std::int32_t kind);
+
+void sleep_ms(std::int32_t milliseconds);
+
+// ---------------------------------------------------------------------------------------------
+// Menus. Menus and items are numbered from 1 among the program's own, separators counted. Both
+// calls work from either thread; an item that does not exist is left alone.
+
+constexpr std::int32_t menu_grayed = 1;
+constexpr std::int32_t menu_disabled = 2;
+constexpr std::int32_t menu_enabled = 4;
+constexpr std::int32_t menu_separator = 8;
+constexpr std::int32_t menu_checked = 16;
+constexpr std::int32_t menu_unchecked = 32;
+
+// A menu routine gets the chosen item's state.
+using menu_routine = void (*)(std::int32_t item_state);
+
+// An entry for the menu one past the last opens a new menu titled with the text; its routine is
+// never called. Any other entry becomes the next item of its menu.
+bool append_menu_item(std::int32_t menu, std::int32_t flags, text_view text, menu_routine routine);
+bool set_menu_item_flags(std::int32_t menu, std::int32_t item, std::int32_t flags);
+
+// The platform's standard commands, passed to append_menu_item as routines.
+void command_none(std::int32_t item_state);
+void command_save(std::int32_t item_state);
+void command_print(std::int32_t item_state);
+void command_full_screen(std::int32_t item_state);
+void command_exit(std::int32_t item_state);
+void command_about(std::int32_t item_state);
+
+constexpr std::int32_t standard_command_status_bar = 1;
+
+// Runs a standard command by number; 1 toggles the status bar, which is shown at start-up.
+bool click_standard_command(std::int32_t command);
+
+// ---------------------------------------------------------------------------------------------
+// Hand-over between the threads.
+
+// Runs the window thread's events until the condition holds, so that calls which the program
+// thread makes meanwhile are served. On the program thread it simply waits.
+void run_events_until(bool (*condition)());

@@ -1,0 +1,62 @@
+// Helpers for tests that drive the real platform layer on the offscreen platform.
+#include "tests/test_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+
+namespace test_support {
+
+void run_on_program_thread(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::thread program([&] {
+        work();
+        done.store(true, std::memory_order_release);
+    });
+    while (!done.load(std::memory_order_acquire))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    program.join();
+}
+
+void process_events_for(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+bool process_events_until(const std::function<bool()>& condition, int timeout_milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QWidget* wait_for_modal_widget(int timeout_milliseconds) {
+    QWidget* modal = nullptr;
+    process_events_until(
+        [&] {
+            modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal->isVisible();
+        },
+        timeout_milliseconds);
+    return modal;
+}
+
+QWidget* dialog_control(QWidget* dialog, int control_id) {
+    return dialog == nullptr ? nullptr
+                             : dialog->findChild<QWidget*>(QString::number(control_id));
+}
+
+} // namespace test_support

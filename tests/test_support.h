@@ -1,0 +1,26 @@
+// Helpers for tests that drive the real platform layer on the offscreen platform.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace test_support {
+
+// Runs the work on a thread of its own, as the program thread would, while this thread (the
+// window thread) keeps serving events; returns when the work is done.
+void run_on_program_thread(const std::function<void()>& work);
+
+// Serves the window thread's events for the given time.
+void process_events_for(int milliseconds);
+
+// Serves events until the condition holds or the time runs out; returns whether it holds.
+bool process_events_until(const std::function<bool()>& condition, int timeout_milliseconds = 5000);
+
+// The modal dialog or message box that is shown now, waiting up to the timeout for one.
+QWidget* wait_for_modal_widget(int timeout_milliseconds = 5000);
+
+// The widget of the control with the given id in a dialog of the dialog services.
+QWidget* dialog_control(QWidget* dialog, int control_id);
+
+} // namespace test_support
