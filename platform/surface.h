@@ -1,0 +1,52 @@
+// The drawing surface inside the platform: reading its pixels on the window thread, the drawing
+// window that shows it, and the news of changed pixels. The program never includes this header.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QImage;
+class QWidget;
+
+namespace platform {
+
+// Holds the surface for reading on the window thread while it lives. A drawing thread that keeps
+// the surface between its lines lets go as soon as a reader asks, so taking this never waits for
+// more than one line. Keep it short: copy what you need, then let it go.
+class SurfaceReadLock {
+public:
+    SurfaceReadLock();
+    ~SurfaceReadLock();
+    SurfaceReadLock(const SurfaceReadLock&) = delete;
+    SurfaceReadLock& operator=(const SurfaceReadLock&) = delete;
+
+    // The whole surface, Format_RGB32; a null image before configure_window.
+    const QImage& image() const;
+};
+
+// Tells the window thread about new pixels. The repaint timer (about 60 Hz) emits changed() with
+// the part of the surface that was drawn on since its last round, in surface pixels; a new
+// surface (configure_window) is announced whole. Emitted on the window thread only.
+class SurfaceNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed(const QRect& area);
+};
+SurfaceNotifier& surface_notifier();
+
+// The widget shown in the drawing window's MDI child: the scroll area over the surface. Null
+// before open_graphics_window.
+QWidget* drawing_window_widget();
+
+// The widget inside that scroll area that paints the surface. Null before open_graphics_window.
+QWidget* surface_widget();
+
+// Repaints now whatever the timer would repaint at its next round, and emits changed() for it.
+// Window thread only; tests use it instead of waiting for the timer.
+void flush_surface_changes();
+
+// The About text as set_about_text left it, trailing blanks dropped, carriage returns kept.
+QString about_text();
+
+} // namespace platform
