@@ -1,1 +1,98 @@
-// Work in progress.
+// The program's main routine: the video memory question, the display preset, the drawing window,
+// the state defaults and the idle loop that hands build requests to the renderer.
+#include "app/start_up.h"
+
+#include "app/program_state.h"
+#include "dialogs/video_memory_dialog.h"
+#include "engine/renderer.h"
+#include "platform/window_services.h"
+
+namespace {
+
+constexpr std::int32_t idle_look_interval_ms = 300;
+constexpr std::int32_t drawing_font_size = 0x0008000C; // 8 pixels wide, 12 high
+constexpr std::int32_t derived = -1;                   // the platform's choice
+
+} // namespace
+
+// clang-format off
+const DisplayPreset display_presets[display_preset_count + 1] = {
+    {},
+    // width, height, folds, first codes (one way, alternating), start points, title
+    {640,  480,  17, 4, 3, 350, 350, 60, 60, u"Дракон Ксорта - 640 на 480"},
+    {1152, 864,  19, 1, 3, 360, 175, 60, 60, u"Дракон Ксорта - 1152 на 864"},
+    {1600, 1200, 20, 1, 3, 350, 350, 10, 30, u"Дракон Ксорта - 1600 на 1200"},
+    {2260, 1750, 21, 4, 3, 750, 350, 10, 10, u"Дракон Ксорта - 2260 на 1750"},
+    {3200, 2400, 22, 4, 1, 750, 350, 10, 10, u"Дракон Ксорта - 3200 на 2400"},
+};
+// clang-format on
+
+const text_view about_text = u"Дракон Ксорта версия 2.1\r"
+                             u"Кривая дракона из сложенной бумажной полоски.\r"
+                             u"До 8388608 ребер, 23 сгиба.\r"
+                             u"Написано на C++ с Qt 6.";
+
+void program_main() {
+    // 1. The middle size is checked when the question opens.
+    video_choice = 3;
+    // 2. The user's answer lands in video_choice.
+    run_video_memory_dialog();
+    // 3 to 12. The preset, the drawing window and the defaults.
+    prepare_program_state();
+    // 13. Wait for build requests, for ever.
+    run_idle_loop();
+}
+
+void prepare_program_state() {
+    // 3. The display preset of the answer.
+    const DisplayPreset& preset = display_presets[video_choice];
+    screen_width = preset.width;
+    screen_height = preset.height;
+    start_x_one_way = preset.start_x_one_way;
+    start_y_one_way = preset.start_y_one_way;
+    start_x_alternating = preset.start_x_alternating;
+    start_y_alternating = preset.start_y_alternating;
+    fold_count = preset.fold_count;
+    first_dir_one_way = preset.first_dir_one_way;
+    first_dir_alternating = preset.first_dir_alternating;
+    window_title = preset.title;
+
+    // 4 to 8. The drawing window, maximised in the frame, over a surface of the preset's size.
+    open_graphics_window(drawing_unit, u"user", window_title);
+    set_window_state(drawing_unit, WindowState{window_state_maximised, 0, 0, 0, 0});
+    configure_window(WindowConfiguration{static_cast<std::int16_t>(screen_width),
+                                         static_cast<std::int16_t>(screen_height),
+                                         derived,
+                                         derived,
+                                         derived,
+                                         drawing_font_size,
+                                         {}});
+    set_about_text(about_text);
+    init_fonts();
+
+    // 9. The defaults of the build parameters.
+    fold_count_shown = fold_count;
+    edge_length = 1;
+    colour_choice = 2;
+    multicolour = 0;
+    edge_length_shown = 1;
+    alternating_turns = 0;
+    draw_request.store(0, std::memory_order_release);
+
+    // 10 to 12. An empty mid-grey surface.
+    set_pen_colour(rgb(0, 255, 0));
+    set_background_colour(rgb(127, 127, 127));
+    clear_window(0);
+}
+
+void run_idle_loop() {
+    for (;;) {
+        // renderer_busy goes up before the look and down after the drawing, so a new build can
+        // wait for the renderer to let go of the sequence (see start_new_dragon).
+        renderer_busy.store(1, std::memory_order_seq_cst);
+        if (draw_request.load(std::memory_order_seq_cst) != 0)
+            draw_dragon();
+        renderer_busy.store(0, std::memory_order_seq_cst);
+        sleep_ms(idle_look_interval_ms);
+    }
+}
