@@ -10,6 +10,8 @@ constexpr int resolution_label_length = 20;
 constexpr int resolution_line_length = 31;
 
 inline FixedText<resolution_label_length> resolution_labels[5 + 1]; // 1-based
+// "разрешение " and the label of the current choice, rebuilt whenever it is shown.
+inline FixedText<resolution_line_length> resolution_line;
 inline DialogRecord video_memory_dialog;
 
 // Runs the dialog; when it returns, video_choice holds the user's answer, 1 to 5.
