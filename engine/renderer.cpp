@@ -1,1 +1,107 @@
-// Work in progress.
+// The renderer: draws the fold sequence on the surface, one edge per direction code, and looks at
+// draw_request after every edge so that a stop takes effect between two edges.
+#include "engine/renderer.h"
+
+#include "app/menu_bar.h"
+#include "app/program_state.h"
+#include "platform/window_services.h"
+
+namespace {
+
+struct PenColour {
+    std::int32_t red, green, blue;
+};
+
+// The single colours, by colour_choice 1 to 4: white, dark green, pink, dark blue.
+constexpr PenColour single_colours[] = {
+    {255, 255, 255},
+    {0, 100, 0},
+    {230, 140, 140},
+    {0, 0, 120},
+};
+
+// Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
+// cuts each component to 8 bits, which puts black between the ramps.
+void fill_palette() {
+    for (std::int32_t k = 1; k <= 256; ++k)
+        palette[k] = rgb(k, 0, 0);
+    for (std::int32_t k = 257; k <= 512; ++k)
+        palette[k] = rgb(0, k - 255, 0);
+    for (std::int32_t k = 512; k <= 768; ++k)
+        palette[k] = rgb(0, 0, k - 511);
+}
+
+void prepare_colours() {
+    if (multicolour) {
+        set_background_colour(rgb(255, 255, 255));
+        clear_window(0);
+        fill_palette();
+        return;
+    }
+    set_background_colour(rgb(127, 127, 127));
+    clear_window(0);
+    const PenColour& pen = single_colours[colour_choice - 1];
+    set_pen_colour(rgb(pen.red, pen.green, pen.blue));
+}
+
+// Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.
+bool draw_edges(std::int32_t x, std::int32_t y) {
+    if (multicolour) {
+        for (std::int32_t k = 1; k <= range_last; ++k) {
+            set_pen_colour(palette[(k - 1) % palette_length + 1]);
+            draw_edge(turn_table[k], x, y);
+            if (draw_request.load(std::memory_order_acquire) == 0)
+                return false;
+        }
+        return true;
+    }
+    for (std::int32_t k = 1; k <= range_last; ++k) {
+        draw_edge(turn_table[k], x, y);
+        if (draw_request.load(std::memory_order_acquire) == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void draw_dragon() {
+    // 1. The background, and the single colour or the palette.
+    prepare_colours();
+    // 2. The start point of the turn mode, as 16-bit coordinates.
+    const std::int16_t start_x =
+        static_cast<std::int16_t>(alternating_turns ? start_x_alternating : start_x_one_way);
+    const std::int16_t start_y =
+        static_cast<std::int16_t>(alternating_turns ? start_y_alternating : start_y_one_way);
+    // 3. The edges, stoppable after each one.
+    const bool finished = draw_edges(start_x, start_y);
+    // 4. Only a drawing that reached its last edge is announced.
+    if (finished)
+        message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok);
+    // 5. and 6. Idle again.
+    draw_request.store(0, std::memory_order_release);
+    set_idle_menu_state();
+}
+
+void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
+    move_pen_to(x, y);
+    std::int32_t end_x = x;
+    std::int32_t end_y = y;
+    switch (code) {
+    case 1:
+        end_x -= edge_length;
+        break;
+    case 2:
+        end_y += edge_length;
+        break;
+    case 3:
+        end_x += edge_length;
+        break;
+    case 4:
+        end_y -= edge_length;
+        break;
+    }
+    line_to(end_x, end_y);
+    x = end_x;
+    y = end_y;
+}

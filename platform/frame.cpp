@@ -1,1 +1,279 @@
-// Work in progress.
+// The frame: a main window with the program's menu bar, a status bar and an MDI area holding the
+// drawing window, a scroll area over the surface. Also the message box and the About text.
+#include "platform/dialog_services.h"
+#include "platform/menus.h"
+#include "platform/qt_text.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/window_services.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QImageReader>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStatusBar>
+
+#include <cassert>
+#include <optional>
+
+namespace {
+
+constexpr int about_text_capacity = 512;
+
+class FrameWindow : public QMainWindow {
+protected:
+    // Closing the frame ends the program at once, even while the program thread draws.
+    void closeEvent(QCloseEvent*) override { platform::exit_process(); }
+};
+
+// The drawing window stays for the life of the program: it cannot be closed, only maximised,
+// restored or minimised.
+class DrawingSubWindow : public QMdiSubWindow {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// All of this belongs to the window thread.
+struct FrameState {
+    FrameWindow* frame = nullptr;
+    QMdiArea* area = nullptr;
+    DrawingSubWindow* drawing_window = nullptr;
+    QScrollArea* scroll_area = nullptr;
+    std::int32_t drawing_unit = 0;
+    // Asked for before there was a window to apply it to.
+    std::optional<WindowState> frame_state;
+    std::optional<WindowState> drawing_state;
+    bool status_bar_shown = true;
+    QString about;
+};
+
+FrameState state;
+
+QIcon child_icon() {
+    QIcon icon;
+    for (const BinaryResource& resource : program_resources.icons) {
+        if (without_trailing_blanks(resource.name) != u"CHILDICON")
+            continue;
+        QByteArray bytes(reinterpret_cast<const char*>(resource.bytes.data()),
+                         static_cast<qsizetype>(resource.bytes.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ico");
+        for (int index = 0; index < reader.imageCount(); ++index) {
+            reader.jumpToImage(index);
+            const QImage image = reader.read();
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    return icon;
+}
+
+void apply_state(QWidget& window, const WindowState& window_state) {
+    if (window_state.kind == window_state_maximised) {
+        window.showMaximized();
+        return;
+    }
+    if (window_state.width > 0 && window_state.height > 0)
+        window.setGeometry(window_state.x, window_state.y, window_state.width, window_state.height);
+    window.showNormal();
+}
+
+// A title of blanks (or of nothing but zero characters) leaves the title as it is.
+bool is_blank(text_view text) {
+    for (char16_t c : text) {
+        if (c != u' ' && c != u'\0')
+            return false;
+    }
+    return true;
+}
+
+QString up_to_terminator(text_view text) {
+    const std::size_t end = text.find(u'\0');
+    return platform::shown_text(end == text_view::npos ? text : text.substr(0, end));
+}
+
+} // namespace
+
+namespace platform {
+
+void create_frame() {
+    assert(on_window_thread() && "the frame lives on the window thread");
+    if (state.frame != nullptr)
+        return;
+    state.frame = new FrameWindow;
+    state.frame->setWindowTitle(QStringLiteral(u"Дракон Ксорта"));
+    state.frame->resize(1024, 768);
+    state.area = new QMdiArea;
+    state.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    state.area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    state.frame->setCentralWidget(state.area);
+    build_menu_bar(*state.frame);
+    state.frame->statusBar()->setVisible(state.status_bar_shown);
+}
+
+void show_frame() {
+    assert(on_window_thread() && "the frame lives on the window thread");
+    if (state.frame == nullptr)
+        return;
+    if (state.frame_state)
+        apply_state(*state.frame, *state.frame_state);
+    else
+        state.frame->show();
+    state.frame_state.reset();
+}
+
+QMainWindow* frame() {
+    return state.frame;
+}
+
+QWidget* drawing_window_widget() {
+    return state.scroll_area;
+}
+
+QString about_text() {
+    return state.about;
+}
+
+void open_drawing_window(int width, int height) {
+    create_frame();
+    if (!state.frame->isVisible())
+        show_frame();
+    open_graphics_window(10, u"user", u"Drawing window");
+    set_window_state(10, WindowState{window_state_maximised, 0, 0, 0, 0});
+    WindowConfiguration configuration{static_cast<std::int16_t>(width),
+                                      static_cast<std::int16_t>(height),
+                                      -1,
+                                      -1,
+                                      -1,
+                                      0x8000C,
+                                      {}};
+    configure_window(configuration);
+}
+
+} // namespace platform
+
+bool set_window_state(std::int32_t window, const WindowState& window_state) {
+    bool applied = false;
+    platform::call_on_window_thread([&] {
+        if (window == frame_window) {
+            if (state.frame != nullptr && state.frame->isVisible())
+                apply_state(*state.frame, window_state);
+            else
+                state.frame_state = window_state;
+            applied = true;
+        } else if (state.drawing_window != nullptr && window == state.drawing_unit) {
+            apply_state(*state.drawing_window, window_state);
+            applied = true;
+        } else if (state.drawing_window == nullptr) {
+            state.drawing_state = window_state;
+            applied = true;
+        }
+    });
+    return applied;
+}
+
+bool open_graphics_window(std::int32_t unit, text_view, text_view title) {
+    const QString shown_title = platform::shown_text(title);
+    bool opened = false;
+    platform::call_on_window_thread([&] {
+        if (state.frame == nullptr)
+            return;
+        if (state.drawing_window != nullptr) {
+            // One drawing window: opening it again only gives it its new title.
+            if (unit != state.drawing_unit)
+                return;
+            state.drawing_window->setWindowTitle(shown_title);
+            opened = true;
+            return;
+        }
+        state.drawing_unit = unit;
+        state.scroll_area = new QScrollArea;
+        state.scroll_area->setBackgroundRole(QPalette::Dark);
+        state.scroll_area->setWidgetResizable(false);
+        state.scroll_area->setWidget(platform::create_surface_widget());
+        state.drawing_window = new DrawingSubWindow;
+        state.drawing_window->setWidget(state.scroll_area);
+        state.drawing_window->setWindowTitle(shown_title);
+        state.drawing_window->setWindowIcon(child_icon());
+        state.drawing_window->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint |
+                                             Qt::WindowSystemMenuHint |
+                                             Qt::WindowMinMaxButtonsHint);
+        state.area->addSubWindow(state.drawing_window);
+        if (state.drawing_state)
+            apply_state(*state.drawing_window, *state.drawing_state);
+        else
+            state.drawing_window->show();
+        state.drawing_state.reset();
+        opened = true;
+    });
+    return opened;
+}
+
+bool configure_window(const WindowConfiguration& configuration) {
+    bool configured = false;
+    platform::call_on_window_thread([&] {
+        if (state.drawing_window == nullptr)
+            return;
+        configured =
+            platform::resize_surface(configuration.width_pixels, configuration.height_pixels);
+        if (!is_blank(configuration.title))
+            state.drawing_window->setWindowTitle(platform::shown_text(configuration.title));
+    });
+    return configured;
+}
+
+bool set_about_text(text_view text) {
+    QString about = up_to_terminator(text.substr(0, about_text_capacity));
+    platform::call_on_window_thread([&] { state.about = about; });
+    return true;
+}
+
+bool init_fonts() {
+    return true;
+}
+
+bool activate_window(std::int32_t unit) {
+    bool activated = false;
+    platform::call_on_window_thread([&] {
+        if (state.drawing_window == nullptr || unit != state.drawing_unit)
+            return;
+        state.area->setActiveSubWindow(state.drawing_window);
+        activated = true;
+    });
+    return activated;
+}
+
+// Returns 1, the OK button, once the user has closed the box.
+std::int32_t message_box(text_view text, text_view caption, std::int32_t) {
+    const QString shown = up_to_terminator(text);
+    const QString shown_caption = up_to_terminator(caption);
+    platform::call_on_window_thread([&] {
+        QMessageBox box(state.frame);
+        box.setIcon(QMessageBox::NoIcon);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(shown);
+        box.setWindowTitle(shown_caption);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    });
+    return 1;
+}
+
+bool click_standard_command(std::int32_t command) {
+    if (command != standard_command_status_bar)
+        return false;
+    platform::call_on_window_thread([] {
+        state.status_bar_shown = !state.status_bar_shown;
+        if (state.frame != nullptr)
+            state.frame->statusBar()->setVisible(state.status_bar_shown);
+    });
+    return true;
+}

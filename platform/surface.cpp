@@ -1,1 +1,435 @@
-// Work in progress.
+// The drawing surface: one image that the drawing calls write on their own thread, the lock that
+// they share with the window thread's readers, and the timer that repaints what changed.
+#include "platform/surface.h"
+
+#include "platform/runtime.h"
+#include "platform/window_services.h"
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+// The largest surface we hand out: 1 GiB of pixels. Anything larger is refused rather than left
+// to the allocator, which would grant it lazily and then stall on the first clear.
+constexpr std::int64_t largest_surface_pixels = std::int64_t{1} << 28;
+
+constexpr int repaint_interval_ms = 16;
+
+// Everything here is guarded by surface_mutex.
+struct Surface {
+    QImage image;
+    std::uint32_t* pixels = nullptr; // the image's first row, or null for an empty surface
+    std::ptrdiff_t stride = 0;       // pixels from one row to the next
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    std::int32_t pen_x = 0;
+    std::int32_t pen_y = 0;
+    colour_value pen_colour = 0;
+    colour_value background_colour = 0;
+    std::uint32_t pen_pixel = 0xff000000;
+    std::uint32_t background_pixel = 0xff000000;
+
+    // The pixels written since the repaint timer last looked, inclusive; empty when left > right.
+    std::int32_t dirty_left = 0;
+    std::int32_t dirty_top = 0;
+    std::int32_t dirty_right = -1;
+    std::int32_t dirty_bottom = -1;
+};
+
+std::mutex surface_mutex;
+Surface surface;
+
+// How many readers are waiting for or holding the surface. A drawing thread looks at it once per
+// call and lets go of the surface when it is not zero.
+std::atomic<int> readers_waiting{0};
+
+// Whether this thread keeps surface_mutex locked between its drawing calls.
+thread_local bool holding_surface = false;
+// How deeply this thread is inside SurfaceReadLocks; a nested one takes nothing.
+thread_local int read_depth = 0;
+
+QWidget* the_surface_widget = nullptr;
+
+std::uint32_t pixel_of(colour_value colour) {
+    const std::uint32_t red = colour & 0xff;
+    const std::uint32_t green = (colour >> 8) & 0xff;
+    const std::uint32_t blue = (colour >> 16) & 0xff;
+    return 0xff000000u | red << 16 | green << 8 | blue;
+}
+
+// A thread that ends while it keeps the surface gives it back on its way out.
+struct HoldReleaser {
+    ~HoldReleaser() { platform::release_surface_hold(); }
+};
+
+// Drawing writes through a raw pointer, behind QImage's sharing. A reader may have kept a shallow
+// copy of the image; give the drawing its own pixels again before the next write.
+void own_the_pixels() {
+    if (surface.image.isNull() || surface.image.isDetached())
+        return;
+    surface.image.detach();
+    surface.pixels = reinterpret_cast<std::uint32_t*>(surface.image.bits());
+}
+
+void take_surface_slowly() {
+    assert(read_depth == 0 && "drawing while this thread reads the surface");
+    platform::release_surface_hold();
+    // Wait until every reader is through, so that we do not barge back in ahead of them.
+    for (int waiting = readers_waiting.load(std::memory_order_acquire); waiting != 0;
+         waiting = readers_waiting.load(std::memory_order_acquire))
+        readers_waiting.wait(waiting, std::memory_order_acquire);
+    surface_mutex.lock();
+    holding_surface = true;
+    thread_local HoldReleaser releaser;
+    (void)releaser;
+    own_the_pixels();
+}
+
+// Every drawing call starts here: one thread-local test and one relaxed load when the thread
+// already keeps the surface and nobody else asks for it.
+inline void take_surface() {
+    if (holding_surface && readers_waiting.load(std::memory_order_relaxed) == 0) [[likely]]
+        return;
+    take_surface_slowly();
+}
+
+void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    surface.dirty_left = std::min(surface.dirty_left, left);
+    surface.dirty_top = std::min(surface.dirty_top, top);
+    surface.dirty_right = std::max(surface.dirty_right, right);
+    surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
+}
+
+void mark_all_dirty() {
+    surface.dirty_left = 0;
+    surface.dirty_top = 0;
+    surface.dirty_right = surface.width - 1;
+    surface.dirty_bottom = surface.height - 1;
+}
+
+QRect take_dirty_area() {
+    QRect area;
+    if (surface.dirty_left <= surface.dirty_right && surface.dirty_top <= surface.dirty_bottom)
+        area = QRect(QPoint(surface.dirty_left, surface.dirty_top),
+                     QPoint(surface.dirty_right, surface.dirty_bottom));
+    surface.dirty_left = surface.width;
+    surface.dirty_top = surface.height;
+    surface.dirty_right = -1;
+    surface.dirty_bottom = -1;
+    return area;
+}
+
+void fill_row(std::int32_t y, std::int32_t from_x, std::int32_t to_x) {
+    std::uint32_t* row = surface.pixels + y * surface.stride;
+    std::fill(row + from_x, row + to_x + 1, surface.pen_pixel);
+}
+
+void draw_horizontal(std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    if (y < 0 || y >= surface.height)
+        return;
+    std::int32_t left = std::max(std::min(x0, x1), 0);
+    std::int32_t right = std::min(std::max(x0, x1), surface.width - 1);
+    if (left > right)
+        return;
+    fill_row(y, left, right);
+    mark_dirty(left, y, right, y);
+}
+
+void draw_vertical(std::int32_t x, std::int32_t y0, std::int32_t y1) {
+    if (x < 0 || x >= surface.width)
+        return;
+    std::int32_t top = std::max(std::min(y0, y1), 0);
+    std::int32_t bottom = std::min(std::max(y0, y1), surface.height - 1);
+    if (top > bottom)
+        return;
+    std::uint32_t* pixel = surface.pixels + top * surface.stride + x;
+    for (std::int32_t y = top; y <= bottom; ++y, pixel += surface.stride)
+        *pixel = surface.pen_pixel;
+    mark_dirty(x, top, x, bottom);
+}
+
+using wide = __int128;
+
+wide floor_divide(wide numerator, wide denominator) {
+    wide quotient = numerator / denominator;
+    if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0)))
+        --quotient;
+    return quotient;
+}
+
+wide ceil_divide(wide numerator, wide denominator) {
+    return -floor_divide(-numerator, denominator);
+}
+
+// The steps i (0 to last) at which start + direction * i lies in [0, limit).
+void clip_steps(std::int64_t start, int direction, std::int64_t limit, std::int64_t& first,
+                std::int64_t& last) {
+    if (direction > 0) {
+        first = std::max(first, -start);
+        last = std::min(last, limit - 1 - start);
+    } else {
+        first = std::max(first, start - (limit - 1));
+        last = std::min(last, start);
+    }
+}
+
+// Any other line: at step i along the major axis (0 to major) the minor axis has moved
+// floor((2 i minor + major) / (2 major)) pixels, rounded as the classic integer line rounds.
+// Only the steps that land on the surface are walked, so far ends cost nothing.
+void draw_slanted(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    const std::int64_t dx = std::int64_t{x1} - x0;
+    const std::int64_t dy = std::int64_t{y1} - y0;
+    const bool x_major = std::abs(dx) >= std::abs(dy);
+    const std::int64_t major = x_major ? std::abs(dx) : std::abs(dy);
+    const std::int64_t minor = x_major ? std::abs(dy) : std::abs(dx);
+    const int major_step = (x_major ? dx : dy) > 0 ? 1 : -1;
+    const int minor_step = (x_major ? dy : dx) > 0 ? 1 : -1;
+    const std::int64_t major_start = x_major ? x0 : y0;
+    const std::int64_t minor_start = x_major ? y0 : x0;
+    const std::int64_t major_limit = x_major ? surface.width : surface.height;
+    const std::int64_t minor_limit = x_major ? surface.height : surface.width;
+
+    std::int64_t first = 0;
+    std::int64_t last = major;
+    clip_steps(major_start, major_step, major_limit, first, last);
+    // The minor offsets that land on the surface, then the steps that give them.
+    std::int64_t lowest = 0;
+    std::int64_t highest = minor;
+    clip_steps(minor_start, minor_step, minor_limit, lowest, highest);
+    if (first > last || lowest > highest)
+        return;
+    const wide twice_major = wide{2} * major;
+    const wide twice_minor = wide{2} * minor;
+    first = std::max<std::int64_t>(
+        first, static_cast<std::int64_t>(ceil_divide(twice_major * lowest - major, twice_minor)));
+    last = std::min<std::int64_t>(last, static_cast<std::int64_t>(floor_divide(
+                                            twice_major * (highest + 1) - major - 1, twice_minor)));
+    if (first > last)
+        return;
+
+    const wide numerator = twice_minor * first + major;
+    std::int64_t offset = static_cast<std::int64_t>(numerator / twice_major);
+    std::int64_t remainder = static_cast<std::int64_t>(numerator % twice_major);
+    const std::int64_t remainder_step = 2 * minor;
+    const std::int64_t remainder_limit = 2 * major;
+    const std::ptrdiff_t major_stride = x_major ? 1 : surface.stride;
+    const std::ptrdiff_t minor_stride = x_major ? surface.stride : 1;
+    const std::int64_t first_major = major_start + major_step * first;
+    const std::int64_t first_minor = minor_start + minor_step * offset;
+    std::uint32_t* pixel = surface.pixels + first_major * major_stride + first_minor * minor_stride;
+    for (std::int64_t step = first; step <= last; ++step) {
+        *pixel = surface.pen_pixel;
+        pixel += major_step * major_stride;
+        remainder += remainder_step;
+        if (remainder >= remainder_limit) {
+            remainder -= remainder_limit;
+            ++offset;
+            pixel += minor_step * minor_stride;
+        }
+    }
+    const std::int64_t last_major = major_start + major_step * last;
+    const std::int64_t last_offset =
+        static_cast<std::int64_t>((twice_minor * last + major) / twice_major);
+    const std::int64_t last_minor = minor_start + minor_step * last_offset;
+    const std::int64_t xa = x_major ? first_major : first_minor;
+    const std::int64_t ya = x_major ? first_minor : first_major;
+    const std::int64_t xb = x_major ? last_major : last_minor;
+    const std::int64_t yb = x_major ? last_minor : last_major;
+    mark_dirty(
+        static_cast<std::int32_t>(std::min(xa, xb)), static_cast<std::int32_t>(std::min(ya, yb)),
+        static_cast<std::int32_t>(std::max(xa, xb)), static_cast<std::int32_t>(std::max(ya, yb)));
+}
+
+class SurfaceWidget : public QWidget {
+public:
+    SurfaceWidget() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAutoFillBackground(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        // Copy the exposed part under the lock and paint it after letting go, so that a drawing
+        // thread waits only for the copy.
+        QImage part;
+        {
+            platform::SurfaceReadLock lock;
+            part = lock.image().copy(event->rect());
+        }
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Qt::black);
+        if (!part.isNull())
+            painter.drawImage(event->rect().topLeft(), part);
+    }
+};
+
+void repaint_changes() {
+    QRect changed;
+    {
+        platform::SurfaceReadLock lock;
+        changed = take_dirty_area();
+    }
+    if (changed.isEmpty())
+        return;
+    if (the_surface_widget != nullptr)
+        the_surface_widget->update(changed);
+    emit platform::surface_notifier().changed(changed);
+}
+
+} // namespace
+
+namespace platform {
+
+SurfaceReadLock::SurfaceReadLock() {
+    if (read_depth++ > 0)
+        return;
+    // A window thread that has been drawing lets go of its own hold first.
+    release_surface_hold();
+    readers_waiting.fetch_add(1, std::memory_order_relaxed);
+    surface_mutex.lock();
+}
+
+SurfaceReadLock::~SurfaceReadLock() {
+    if (--read_depth > 0)
+        return;
+    surface_mutex.unlock();
+    readers_waiting.fetch_sub(1, std::memory_order_release);
+    readers_waiting.notify_all();
+}
+
+const QImage& SurfaceReadLock::image() const {
+    return surface.image;
+}
+
+SurfaceNotifier& surface_notifier() {
+    static SurfaceNotifier* notifier = new SurfaceNotifier;
+    return *notifier;
+}
+
+void release_surface_hold() {
+    if (!holding_surface)
+        return;
+    holding_surface = false;
+    surface_mutex.unlock();
+}
+
+QWidget* create_surface_widget() {
+    assert(on_window_thread() && "widgets live on the window thread");
+    auto* widget = new SurfaceWidget;
+    {
+        SurfaceReadLock lock;
+        widget->setFixedSize(surface.width, surface.height);
+    }
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        if (the_surface_widget == widget)
+            the_surface_widget = nullptr;
+    });
+    the_surface_widget = widget;
+    static QTimer* repaint_timer = nullptr;
+    if (repaint_timer == nullptr) {
+        repaint_timer = new QTimer;
+        QObject::connect(repaint_timer, &QTimer::timeout, repaint_changes);
+        repaint_timer->start(repaint_interval_ms);
+    }
+    return widget;
+}
+
+QWidget* surface_widget() {
+    return the_surface_widget;
+}
+
+bool resize_surface(int width, int height) {
+    assert(on_window_thread() && "the surface widget lives on the window thread");
+    if (width <= 0 || height <= 0 || std::int64_t{width} * height > largest_surface_pixels)
+        return false;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    image.fill(0xff000000u);
+    {
+        SurfaceReadLock lock;
+        surface.image = std::move(image);
+        surface.pixels = reinterpret_cast<std::uint32_t*>(surface.image.bits());
+        surface.stride = surface.image.bytesPerLine() / 4;
+        surface.width = width;
+        surface.height = height;
+        take_dirty_area();
+    }
+    if (the_surface_widget != nullptr) {
+        the_surface_widget->setFixedSize(width, height);
+        the_surface_widget->update();
+    }
+    emit surface_notifier().changed(QRect(0, 0, width, height));
+    return true;
+}
+
+void flush_surface_changes() {
+    repaint_changes();
+}
+
+} // namespace platform
+
+colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    return (red & 0xff) + 256 * (green & 0xff) + 65536 * (blue & 0xff);
+}
+
+colour_value set_pen_colour(colour_value colour) {
+    take_surface();
+    const colour_value old = surface.pen_colour;
+    surface.pen_colour = colour;
+    surface.pen_pixel = pixel_of(colour);
+    return old;
+}
+
+colour_value set_background_colour(colour_value colour) {
+    take_surface();
+    const colour_value old = surface.background_colour;
+    surface.background_colour = colour;
+    surface.background_pixel = pixel_of(colour);
+    return old;
+}
+
+bool clear_window(std::int32_t) {
+    take_surface();
+    if (surface.pixels == nullptr)
+        return false;
+    for (std::int32_t y = 0; y < surface.height; ++y) {
+        std::uint32_t* row = surface.pixels + y * surface.stride;
+        std::fill(row, row + surface.width, surface.background_pixel);
+    }
+    mark_all_dirty();
+    return true;
+}
+
+void move_pen_to(std::int32_t x, std::int32_t y) {
+    take_surface();
+    surface.pen_x = x;
+    surface.pen_y = y;
+}
+
+void line_to(std::int32_t x, std::int32_t y) {
+    take_surface();
+    const std::int32_t from_x = surface.pen_x;
+    const std::int32_t from_y = surface.pen_y;
+    surface.pen_x = x;
+    surface.pen_y = y;
+    if (surface.pixels == nullptr)
+        return;
+    if (from_y == y)
+        draw_horizontal(y, from_x, x);
+    else if (from_x == x)
+        draw_vertical(x, from_y, y);
+    else
+        draw_slanted(from_x, from_y, x, y);
+}

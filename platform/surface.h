@@ -49,4 +49,20 @@ void flush_surface_changes();
 // The About text as set_about_text left it, trailing blanks dropped, carriage returns kept.
 QString about_text();
 
+// ---------------------------------------------------------------------------------------------
+// Set up by the frame, on the window thread.
+
+// The widget that paints the surface, for the drawing window's scroll area. The first call also
+// starts the repaint timer.
+QWidget* create_surface_widget();
+
+// Replaces the surface with a black one of exactly the size and resizes its widget. A size that
+// cannot be had (not positive, or too large to allocate) keeps the surface as it was: false.
+bool resize_surface(int width, int height);
+
+// ---------------------------------------------------------------------------------------------
+// For tests: the frame (created and shown if there is none yet) with the drawing window of unit
+// 10 open, maximised, and a black surface of the size, as start-up leaves it.
+void open_drawing_window(int width, int height);
+
 } // namespace platform
