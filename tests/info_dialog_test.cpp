@@ -1,1 +1,179 @@
-// Work in progress.
+// The info dialog on the real dialog layer: its two texts, and what closes it.
+#include "app/program_state.h"
+#include "dialogs/info_dialog.h"
+#include "platform/fixed_text.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr int close_button = 1039;
+constexpr int construction_label = 1041;
+constexpr int program_label = 1040;
+
+constexpr text_view construction_text =
+    u"Дракон Ксорта строится следующим образом: длинную бумажную полоску согните пополам и "
+    u"повторите это  N  раз.  Теперь разворачивайте полоску. Все углы при этом должны стать "
+    u"прямыми.Получился Дракон N-го порядка.";
+
+// As the control shows it: the last piece's closing blank is dropped.
+constexpr text_view program_text =
+    u"Эта программа строит\tДраконов до 24-го порядка. При этом число \"ребер\" равно  16777216. "
+    u"Программа написана на языке C++. Добавлены фичи: можно сохранять и печатать графику. "
+    u"Собрана с помощью Qt 6, CMake и GCC.";
+
+QString qt_text(text_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString label_text(QWidget* dialog, int id) {
+    auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
+    EXPECT_NE(label, nullptr) << "control " << id;
+    return label == nullptr ? QString() : label->text();
+}
+
+QAbstractButton* close_button_of(QWidget* dialog) {
+    auto* button =
+        qobject_cast<QAbstractButton*>(test_support::dialog_control(dialog, close_button));
+    EXPECT_NE(button, nullptr);
+    return button;
+}
+
+// Runs the dialog as its menu command does, with the script acting on it once it is shown. A
+// script that leaves the dialog open has "Click" pressed, so that no test is left waiting.
+void run_dialog_with(const std::function<void(QWidget*)>& script) {
+    QTimer driver;
+    driver.setSingleShot(true);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QPointer<QWidget> dialog = test_support::wait_for_modal_widget();
+        ASSERT_NE(dialog, nullptr) << "the dialog did not show";
+        script(dialog);
+        if (dialog != nullptr && dialog->isVisible())
+            QTest::mouseClick(close_button_of(dialog), Qt::LeftButton);
+    });
+    driver.start(0);
+    run_info_dialog(0);
+}
+
+struct ShownTexts {
+    QString construction;
+    QString program;
+};
+
+ShownTexts texts_of_one_opening() {
+    ShownTexts shown;
+    run_dialog_with([&](QWidget* dialog) {
+        shown.construction = label_text(dialog, construction_label);
+        shown.program = label_text(dialog, program_label);
+    });
+    return shown;
+}
+
+TEST(InfoDialog, ShowsBothTextsAsWritten) {
+    const ShownTexts shown = texts_of_one_opening();
+    EXPECT_EQ(shown.construction, qt_text(construction_text));
+    EXPECT_EQ(shown.construction.size(), 209);
+    EXPECT_TRUE(shown.construction.contains(qt_text(u"это  N  раз.  Теперь")));
+    EXPECT_TRUE(shown.construction.contains(qt_text(u"прямыми.Получился")));
+
+    EXPECT_EQ(shown.program, qt_text(program_text));
+    EXPECT_TRUE(shown.program.contains(qt_text(u"строит\tДраконов")));
+    EXPECT_TRUE(shown.program.contains(qt_text(u"число \"ребер\" равно  16777216. ")));
+}
+
+TEST(InfoDialog, ProgramTextFitsItsBuffer) {
+    texts_of_one_opening();
+    // The whole text, its closing blank included, lies within the 255 characters.
+    EXPECT_EQ(without_trailing_blanks(info_program_text), program_text);
+    EXPECT_LT(program_text.size(), static_cast<std::size_t>(info_text_length));
+    EXPECT_EQ(without_trailing_blanks(info_construction_text), construction_text);
+}
+
+TEST(InfoDialog, ControlsAsTheTemplateHasThem) {
+    run_dialog_with([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QString());
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        QAbstractButton* button = close_button_of(dialog);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "Click");
+        for (int id : {construction_label, program_label}) {
+            auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->wordWrap()) << id;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << id;
+        }
+    });
+}
+
+TEST(InfoDialog, SecondOpeningShowsTheSameTexts) {
+    const ShownTexts first = texts_of_one_opening();
+    const ShownTexts second = texts_of_one_opening();
+    EXPECT_EQ(second.construction, first.construction);
+    EXPECT_EQ(second.program, first.program);
+    EXPECT_EQ(second.program, qt_text(program_text));
+}
+
+// What the user does, and whether the dialog is still open afterwards.
+struct CloseAttempt {
+    const char* name;
+    std::function<void(QWidget* dialog)> act;
+    bool closes;
+};
+
+void press_key(QWidget* dialog, Qt::Key key) {
+    QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+    QTest::keyClick(focus, key);
+}
+
+class InfoDialogClosing : public testing::TestWithParam<CloseAttempt> {};
+
+TEST_P(InfoDialogClosing, OnlyClickAndEnterClose) {
+    const CloseAttempt& attempt = GetParam();
+    // The dialog changes no program state: distinctive values must survive it.
+    fold_count = 17;
+    fold_count_shown = 9;
+    edge_length = 3;
+    edge_length_shown = 4;
+    colour_choice = 3;
+    multicolour = 1;
+    alternating_turns = 1;
+    bool open_afterwards = true;
+    run_dialog_with([&](QWidget* dialog) {
+        QPointer<QWidget> guarded = dialog;
+        attempt.act(dialog);
+        test_support::process_events_for(100);
+        open_afterwards = guarded != nullptr && guarded->isVisible();
+    });
+    EXPECT_EQ(open_afterwards, !attempt.closes);
+    EXPECT_EQ(fold_count, 17);
+    EXPECT_EQ(fold_count_shown, 9);
+    EXPECT_EQ(edge_length, 3);
+    EXPECT_EQ(edge_length_shown, 4);
+    EXPECT_EQ(colour_choice, 3);
+    EXPECT_EQ(multicolour, 1);
+    EXPECT_EQ(alternating_turns, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InfoDialogClosing,
+    testing::Values(
+        CloseAttempt{
+            "Click",
+            [](QWidget* dialog) { QTest::mouseClick(close_button_of(dialog), Qt::LeftButton); },
+            true},
+        CloseAttempt{"Enter", [](QWidget* dialog) { press_key(dialog, Qt::Key_Return); }, true},
+        CloseAttempt{"KeypadEnter", [](QWidget* dialog) { press_key(dialog, Qt::Key_Enter); },
+                     true},
+        CloseAttempt{"Escape", [](QWidget* dialog) { press_key(dialog, Qt::Key_Escape); }, false}),
+    [](const testing::TestParamInfo<CloseAttempt>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,1 +1,590 @@
-// Work in progress.
+// The build parameters dialog on the real dialog layer: labels and bars, choices, the outcome.
+#include "app/program_state.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/embedded_pictures.h"
+#include "dialogs/parameters_dialog.h"
+#include "platform/dialog_services.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int build_button = 1002;
+constexpr int cancel_button = 1026;
+constexpr int edge_count_label = 1001;
+constexpr int fold_count_label = 1016;
+constexpr int edge_length_label = 1015;
+constexpr int fold_count_bar = 1025;
+constexpr int edge_length_bar = 1023;
+constexpr int one_way_button = 1012;
+constexpr int alternating_button = 1013;
+constexpr int white_button = 1116;
+constexpr int green_button = 1117;
+constexpr int pink_button = 1118;
+constexpr int blue_button = 1122;
+constexpr int multicolour_button = 1128;
+constexpr int colour_button_ids[] = {white_button, green_button, pink_button, blue_button,
+                                     multicolour_button};
+
+QString qt_text(text_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The bottom line as the dialog shows it: the caption, then the edge count right-aligned in ten.
+QString edge_count_text(std::int64_t edges) {
+    return qt_text(u"Количество ребер дракона:") + QString::number(edges).rightJustified(10, u' ');
+}
+
+QString value_text(int value) {
+    return QString::number(value).rightJustified(2, u' ');
+}
+
+// The state as start-up leaves it with the 2 Mb preset.
+void set_start_up_state() {
+    fold_count = fold_count_shown = 20;
+    edge_length = edge_length_shown = 1;
+    colour_choice = 2;
+    multicolour = 0;
+    alternating_turns = 0;
+}
+
+template <class Widget>
+Widget* control(QWidget* dialog, int id) {
+    auto* widget = qobject_cast<Widget*>(test_support::dialog_control(dialog, id));
+    EXPECT_NE(widget, nullptr) << "control " << id;
+    return widget;
+}
+
+QString label_text(QWidget* dialog, int id) {
+    QLabel* label = control<QLabel>(dialog, id);
+    return label == nullptr ? QString() : label->text();
+}
+
+bool is_checked(QWidget* dialog, int id) {
+    QAbstractButton* button = control<QAbstractButton>(dialog, id);
+    return button != nullptr && button->isChecked();
+}
+
+// A push button is clicked in its middle, a radio button on its indicator.
+void click_button(QWidget* dialog, int id) {
+    QAbstractButton* button = control<QAbstractButton>(dialog, id);
+    ASSERT_NE(button, nullptr);
+    QPoint point = button->rect().center();
+    if (!button->isCheckable()) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, point);
+        return;
+    }
+    QStyleOptionButton option;
+    option.initFrom(button);
+    point =
+        button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, point);
+}
+
+// Where a part of a scroll bar (an arrow, the trough on either side, the thumb) stands now.
+QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+void click_scroll_bar(QWidget* dialog, int id, QStyle::SubControl part) {
+    QScrollBar* bar = control<QScrollBar>(dialog, id);
+    ASSERT_NE(bar, nullptr);
+    const QRect area = scroll_bar_part(bar, part);
+    ASSERT_FALSE(area.isEmpty()) << "part " << part << " of bar " << id << " at " << bar->value();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, area.center());
+}
+
+// Runs the dialog, with the script acting on it once it is shown. A script that leaves the dialog
+// open (a failed check, or on purpose) has it cancelled, so that no test is left waiting.
+std::int32_t run_dialog_with(const std::function<void(QWidget*)>& script) {
+    QTimer driver;
+    driver.setSingleShot(true);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QPointer<QWidget> dialog = test_support::wait_for_modal_widget();
+        ASSERT_NE(dialog, nullptr) << "the dialog did not show";
+        script(dialog);
+        if (dialog != nullptr && dialog->isVisible())
+            click_button(dialog, cancel_button);
+    });
+    driver.start(0);
+    return run_parameters_dialog();
+}
+
+TEST(ParametersDialog, FirstOpeningShowsTheStartUpState) {
+    set_start_up_state();
+    const std::int32_t result = run_dialog_with([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QString());
+        EXPECT_EQ(label_text(dialog, 1004), qt_text(u"Число сгибов"));
+        EXPECT_EQ(label_text(dialog, 1006), qt_text(u"Длина ребра"));
+        EXPECT_EQ(label_text(dialog, fold_count_label), "20");
+        EXPECT_EQ(label_text(dialog, edge_length_label), " 1");
+        EXPECT_EQ(label_text(dialog, edge_count_label), edge_count_text(1 << 20));
+        EXPECT_EQ(label_text(dialog, edge_count_label),
+                  qt_text(u"Количество ребер дракона:   1048576"));
+
+        struct BarSetting {
+            int id, value, maximum;
+        };
+        for (const BarSetting& expected :
+             {BarSetting{fold_count_bar, 20, 23}, BarSetting{edge_length_bar, 1, 25}}) {
+            QScrollBar* bar = control<QScrollBar>(dialog, expected.id);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+            EXPECT_EQ(bar->value(), expected.value) << expected.id;
+            EXPECT_EQ(bar->minimum(), 1) << expected.id;
+            EXPECT_EQ(bar->maximum(), expected.maximum) << expected.id;
+            EXPECT_EQ(bar->singleStep(), 1) << expected.id;
+            EXPECT_EQ(bar->pageStep(), 5) << expected.id;
+        }
+
+        struct Caption {
+            int id;
+            text_view text;
+            bool checked;
+        };
+        const Caption buttons[] = {
+            {one_way_button, u"в одну сторону", true},
+            {alternating_button, u"чередовать", false},
+            {white_button, u"белый", false},
+            {green_button, u"зелёный", true},
+            {pink_button, u"розовый", false},
+            {blue_button, u"синий", false},
+            {multicolour_button, u"разноцветный", false},
+            {build_button, u"Построить", false},
+            {cancel_button, u"Отмена", false},
+        };
+        for (const Caption& expected : buttons) {
+            QAbstractButton* button = control<QAbstractButton>(dialog, expected.id);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), qt_text(expected.text)) << expected.id;
+            EXPECT_EQ(button->isChecked(), expected.checked) << expected.id;
+        }
+        for (const Caption& expected : {Caption{1024, u"Повороты", false},
+                                        Caption{1044, u"Цвет", false}, Caption{1068, u"", false}}) {
+            QGroupBox* group = control<QGroupBox>(dialog, expected.id);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->title(), qt_text(expected.text)) << expected.id;
+        }
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fold_count, 20);
+    EXPECT_EQ(edge_length, 1);
+}
+
+// One click on a bar, from a given position: the arrows move by 1, the trough by 5, and the
+// position stops at 1 and at the maximum.
+struct BarClick {
+    const char* name;
+    int bar;
+    int start;
+    QStyle::SubControl part;
+    int expected;
+};
+
+class ParametersDialogBar : public testing::TestWithParam<BarClick> {};
+
+TEST_P(ParametersDialogBar, MovesClampsAndLabelsFollow) {
+    const BarClick& click = GetParam();
+    set_start_up_state();
+    (click.bar == fold_count_bar ? fold_count_shown : edge_length_shown) = click.start;
+    const int value_label = click.bar == fold_count_bar ? fold_count_label : edge_length_label;
+    const std::int64_t edges_before = std::int64_t{1} << fold_count_shown;
+
+    const std::int32_t result = run_dialog_with([&](QWidget* dialog) {
+        ASSERT_EQ(label_text(dialog, value_label), value_text(click.start));
+        click_scroll_bar(dialog, click.bar, click.part);
+        QScrollBar* bar = control<QScrollBar>(dialog, click.bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->value(), click.expected);
+        EXPECT_EQ(label_text(dialog, value_label), value_text(click.expected));
+        const std::int64_t edges =
+            click.bar == fold_count_bar ? std::int64_t{1} << click.expected : edges_before;
+        EXPECT_EQ(label_text(dialog, edge_count_label), edge_count_text(edges));
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(click.bar == fold_count_bar ? fold_count_shown : edge_length_shown, click.expected);
+    EXPECT_EQ(click.bar == fold_count_bar ? edge_length_shown : fold_count_shown,
+              click.bar == fold_count_bar ? 1 : 20);
+    EXPECT_EQ(fold_count, 20) << "only Построить confirms a count";
+    EXPECT_EQ(edge_length, 1) << "only Построить confirms a length";
+}
+
+constexpr auto left_arrow = QStyle::SC_ScrollBarSubLine;
+constexpr auto right_arrow = QStyle::SC_ScrollBarAddLine;
+constexpr auto left_trough = QStyle::SC_ScrollBarSubPage;
+constexpr auto right_trough = QStyle::SC_ScrollBarAddPage;
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, ParametersDialogBar,
+    testing::Values(BarClick{"FoldsRightArrow", fold_count_bar, 20, right_arrow, 21},
+                    BarClick{"FoldsLeftArrow", fold_count_bar, 20, left_arrow, 19},
+                    BarClick{"FoldsRightTrough", fold_count_bar, 10, right_trough, 15},
+                    BarClick{"FoldsLeftTrough", fold_count_bar, 10, left_trough, 5},
+                    BarClick{"FoldsPageUpStopsAt23", fold_count_bar, 21, right_trough, 23},
+                    BarClick{"FoldsPageDownStopsAt1", fold_count_bar, 3, left_trough, 1},
+                    BarClick{"FoldsArrowToOne", fold_count_bar, 2, left_arrow, 1},
+                    BarClick{"FoldsArrowPastTheEnd", fold_count_bar, 23, right_arrow, 23},
+                    BarClick{"EdgeRightArrow", edge_length_bar, 1, right_arrow, 2},
+                    BarClick{"EdgeLeftArrow", edge_length_bar, 12, left_arrow, 11},
+                    BarClick{"EdgeRightTrough", edge_length_bar, 1, right_trough, 6},
+                    BarClick{"EdgeLeftTrough", edge_length_bar, 17, left_trough, 12},
+                    BarClick{"EdgePageUpStopsAt25", edge_length_bar, 24, right_trough, 25},
+                    BarClick{"EdgePageDownStopsAt1", edge_length_bar, 3, left_trough, 1},
+                    BarClick{"EdgeArrowPastTheEnd", edge_length_bar, 25, right_arrow, 25}),
+    [](const testing::TestParamInfo<BarClick>& info) { return std::string(info.param.name); });
+
+TEST(ParametersDialog, EdgeCountLineAtBothEnds) {
+    struct End {
+        int start;
+        QStyle::SubControl part;
+        text_view line;
+        const char* label;
+    };
+    for (const End& end : {End{21, right_trough, u"Количество ребер дракона:   8388608", "23"},
+                           End{3, left_trough, u"Количество ребер дракона:         2", " 1"}}) {
+        set_start_up_state();
+        fold_count_shown = end.start;
+        run_dialog_with([&](QWidget* dialog) {
+            click_scroll_bar(dialog, fold_count_bar, end.part);
+            EXPECT_EQ(label_text(dialog, edge_count_label), qt_text(end.line));
+            EXPECT_EQ(label_text(dialog, fold_count_label), end.label);
+        });
+        EXPECT_EQ(without_trailing_blanks(edge_count_line), end.line);
+        EXPECT_EQ(edge_count_line.view().substr(end.line.size()), text_view(u"               "));
+    }
+}
+
+TEST(ParametersDialog, DraggingTheThumbUpdatesWhileItMoves) {
+    set_start_up_state();
+    fold_count_shown = 1;
+    run_dialog_with([](QWidget* dialog) {
+        QScrollBar* bar = control<QScrollBar>(dialog, fold_count_bar);
+        ASSERT_NE(bar, nullptr);
+        const QRect thumb = scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
+        const QRect groove = scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
+        ASSERT_FALSE(thumb.isEmpty());
+        QPoint point = thumb.center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, point);
+        ASSERT_TRUE(bar->isSliderDown());
+
+        std::vector<int> seen;
+        while (point.x() < groove.right() + thumb.width()) {
+            point.rx() += 3;
+            QTest::mouseMove(bar, point);
+            ASSERT_TRUE(bar->isSliderDown()) << "still dragging";
+            EXPECT_EQ(fold_count_shown, bar->value());
+            EXPECT_EQ(label_text(dialog, fold_count_label), value_text(bar->value()));
+            EXPECT_EQ(label_text(dialog, edge_count_label),
+                      edge_count_text(std::int64_t{1} << bar->value()));
+            if (seen.empty() || seen.back() != bar->value())
+                seen.push_back(bar->value());
+        }
+        EXPECT_GE(seen.size(), 10u) << "the label follows the thumb, not only its release";
+        EXPECT_EQ(seen.back(), 23);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, point);
+        EXPECT_EQ(label_text(dialog, fold_count_label), "23");
+    });
+    EXPECT_EQ(fold_count_shown, 23);
+    EXPECT_EQ(fold_count, 20);
+}
+
+TEST(ParametersDialog, CancelKeepsShownValuesAndChoicesButNotTheCounts) {
+    set_start_up_state();
+    const std::int32_t cancelled = run_dialog_with([](QWidget* dialog) {
+        click_scroll_bar(dialog, fold_count_bar, left_trough);
+        click_scroll_bar(dialog, fold_count_bar, left_trough);
+        click_scroll_bar(dialog, edge_length_bar, right_trough);
+        click_button(dialog, blue_button);
+        EXPECT_EQ(label_text(dialog, fold_count_label), "10");
+        click_button(dialog, cancel_button);
+    });
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(fold_count, 20);
+    EXPECT_EQ(edge_length, 1);
+    EXPECT_EQ(fold_count_shown, 10);
+    EXPECT_EQ(edge_length_shown, 6);
+    EXPECT_EQ(colour_choice, 4);
+    EXPECT_EQ(multicolour, 0);
+
+    const std::int32_t built = run_dialog_with([](QWidget* dialog) {
+        EXPECT_EQ(control<QScrollBar>(dialog, fold_count_bar)->value(), 10);
+        EXPECT_EQ(label_text(dialog, fold_count_label), "10");
+        EXPECT_EQ(label_text(dialog, edge_length_label), " 6");
+        EXPECT_EQ(label_text(dialog, edge_count_label),
+                  qt_text(u"Количество ребер дракона:      1024"));
+        for (int id : colour_button_ids)
+            EXPECT_EQ(is_checked(dialog, id), id == blue_button) << id;
+        click_button(dialog, build_button);
+    });
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(fold_count, 10);
+    EXPECT_EQ(edge_length, 6);
+}
+
+TEST(ParametersDialog, BuildUntouchedConfirmsTheShownValues) {
+    set_start_up_state();
+    fold_count_shown = 12; // as a cancelled opening leaves them
+    edge_length_shown = 7;
+    const std::int32_t result = run_dialog_with([](QWidget* dialog) {
+        EXPECT_EQ(label_text(dialog, fold_count_label), "12");
+        EXPECT_EQ(label_text(dialog, edge_length_label), " 7");
+        click_button(dialog, build_button);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(fold_count, 12);
+    EXPECT_EQ(edge_length, 7);
+    EXPECT_EQ(fold_count_shown, 12);
+    EXPECT_EQ(edge_length_shown, 7);
+    EXPECT_EQ(colour_choice, 2);
+    EXPECT_EQ(multicolour, 0);
+    EXPECT_EQ(alternating_turns, 0);
+}
+
+// Clicks on the turn and colour buttons change the state at once; the next opening shows it.
+struct ChoiceClicks {
+    const char* name;
+    std::vector<int> clicks;
+    int colour_choice;
+    int multicolour;
+    int alternating_turns;
+    int checked_colour;
+    int checked_turn;
+};
+
+class ParametersDialogChoice : public testing::TestWithParam<ChoiceClicks> {};
+
+TEST_P(ParametersDialogChoice, ClicksChangeTheStateAndTheNextOpeningShowsIt) {
+    const ChoiceClicks& expected = GetParam();
+    set_start_up_state();
+    auto check_buttons = [&](QWidget* dialog) {
+        for (int id : colour_button_ids)
+            EXPECT_EQ(is_checked(dialog, id), id == expected.checked_colour) << id;
+        for (int id : {one_way_button, alternating_button})
+            EXPECT_EQ(is_checked(dialog, id), id == expected.checked_turn) << id;
+    };
+    run_dialog_with([&](QWidget* dialog) {
+        for (int id : expected.clicks)
+            click_button(dialog, id);
+        check_buttons(dialog);
+    });
+    EXPECT_EQ(colour_choice, expected.colour_choice);
+    EXPECT_EQ(multicolour, expected.multicolour);
+    EXPECT_EQ(alternating_turns, expected.alternating_turns);
+    run_dialog_with(check_buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, ParametersDialogChoice,
+    testing::Values(
+        ChoiceClicks{"MulticolourThenPink",
+                     {multicolour_button, pink_button},
+                     3,
+                     0,
+                     0,
+                     pink_button,
+                     one_way_button},
+        ChoiceClicks{"MulticolourKeepsTheColour",
+                     {multicolour_button},
+                     2,
+                     1,
+                     0,
+                     multicolour_button,
+                     one_way_button},
+        ChoiceClicks{"White", {white_button}, 1, 0, 0, white_button, one_way_button},
+        ChoiceClicks{"BlueThenMulticolour",
+                     {blue_button, multicolour_button},
+                     4,
+                     1,
+                     0,
+                     multicolour_button,
+                     one_way_button},
+        ChoiceClicks{
+            "Alternating", {alternating_button}, 2, 0, 1, green_button, alternating_button},
+        ChoiceClicks{"AlternatingAndBack",
+                     {alternating_button, pink_button, one_way_button},
+                     3,
+                     0,
+                     0,
+                     pink_button,
+                     one_way_button}),
+    [](const testing::TestParamInfo<ChoiceClicks>& info) { return std::string(info.param.name); });
+
+TEST(ParametersDialog, EscapeLeavesTheDialogOpen) {
+    set_start_up_state();
+    bool open_after_escape = false;
+    const std::int32_t result = run_dialog_with([&](QWidget* dialog) {
+        QPointer<QWidget> guarded = dialog;
+        QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        test_support::process_events_for(100);
+        open_after_escape = guarded != nullptr && guarded->isVisible();
+    });
+    EXPECT_TRUE(open_after_escape);
+    EXPECT_EQ(result, 0);
+}
+
+// Dialog units of a font: a quarter of the mean advance of the 52 Latin letters across, an
+// eighth of the line height down.
+struct DialogUnits {
+    qreal across;
+    qreal down;
+};
+
+DialogUnits dialog_units_of(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    qreal total = 0;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        total += metrics.horizontalAdvance(QChar(letter)) +
+                 metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
+    return {total / 52 / 4, metrics.height() / 8};
+}
+
+const DialogTemplate* parameters_template() {
+    for (const DialogTemplate* candidate : program_resources.dialog_templates) {
+        if (candidate->id == parameters_template_id)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QImage parameters_bitmap() {
+    QImage bitmap;
+    bitmap.loadFromData(parameters_bitmap_bytes.data(),
+                        static_cast<int>(parameters_bitmap_bytes.size()), "BMP");
+    return bitmap;
+}
+
+// The widget of a template control: by id, or for the unnamed ones by their text or picture, the
+// second of two alike the second such widget.
+QWidget* widget_of(QWidget* dialog, const DialogTemplate& layout, int index) {
+    const ControlTemplate& control = layout.controls[index];
+    if (control.id != -1)
+        return test_support::dialog_control(dialog, control.id);
+    auto alike = [&](const ControlTemplate& other) {
+        return other.id == -1 && other.kind == control.kind && other.text == control.text;
+    };
+    int earlier = 0;
+    for (int other = 0; other < index; ++other)
+        earlier += alike(layout.controls[other]) ? 1 : 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>("-1", Qt::FindDirectChildrenOnly)) {
+        const bool is_picture = !label->pixmap().isNull();
+        const bool matches = control.kind == ControlKind::picture
+                                 ? is_picture
+                                 : !is_picture && label->text() == qt_text(control.text);
+        if (matches && earlier-- == 0)
+            return label;
+    }
+    return nullptr;
+}
+
+void expect_near(int actual, qreal expected, const char* what, int id) {
+    EXPECT_LE(std::abs(actual - expected), 1.0) << what << " of control " << id;
+}
+
+TEST(ParametersDialog, ControlsStandWhereTheTemplatePutsThem) {
+    const DialogTemplate* layout = parameters_template();
+    ASSERT_NE(layout, nullptr);
+    set_start_up_state();
+    run_dialog_with([&](QWidget* dialog) {
+        EXPECT_EQ(dialog->font().family(), "DejaVu Sans");
+        EXPECT_EQ(dialog->font().pointSize(), 8);
+        const DialogUnits units = dialog_units_of(dialog->font());
+        expect_near(dialog->width(), 195 * units.across, "dialog width", 101);
+        expect_near(dialog->height(), 167 * units.down, "dialog height", 101);
+
+        for (int index = 0; index < static_cast<int>(layout->controls.size()); ++index) {
+            const ControlTemplate& control = layout->controls[index];
+            QWidget* widget = widget_of(dialog, *layout, index);
+            ASSERT_NE(widget, nullptr)
+                << "control " << control.id << " at " << control.x << ", " << control.y;
+            EXPECT_TRUE(widget->isVisible()) << control.id;
+            const QRect area(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+            expect_near(area.left(), control.x * units.across, "left", control.id);
+            expect_near(area.top(), control.y * units.down, "top", control.id);
+            if (control.kind == ControlKind::picture) {
+                EXPECT_EQ(area.size(), QSize(120, 33)) << "the picture keeps its own size";
+                continue;
+            }
+            expect_near(area.left() + area.width(), (control.x + control.width) * units.across,
+                        "right", control.id);
+            expect_near(area.top() + area.height(), (control.y + control.height) * units.down,
+                        "bottom", control.id);
+        }
+    });
+}
+
+TEST(ParametersDialog, ThePictureIsShownPixelForPixel) {
+    const QImage bitmap = parameters_bitmap().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(bitmap.size(), QSize(120, 33));
+    set_start_up_state();
+    run_dialog_with([&](QWidget* dialog) {
+        const DialogTemplate* layout = parameters_template();
+        ASSERT_NE(layout, nullptr);
+        const int picture_index = static_cast<int>(layout->controls.size()) - 1;
+        ASSERT_EQ(layout->controls[picture_index].kind, ControlKind::picture);
+        QWidget* widget = widget_of(dialog, *layout, picture_index);
+        ASSERT_NE(widget, nullptr);
+        const QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = shot.copy(QRect(widget->mapTo(dialog, QPoint(0, 0)), bitmap.size()));
+        EXPECT_EQ(shown, bitmap);
+    });
+}
+
+TEST(ParametersDialog, PictureIsASixteenColourDragonOnTheDialogFace) {
+    const auto& bytes = parameters_bitmap_bytes;
+    ASSERT_GE(bytes.size(), 54u);
+    auto field = [&](std::size_t offset, std::size_t size) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + offset, size);
+        return value;
+    };
+    EXPECT_EQ(field(0, 2), 0x4d42u) << "BM";
+    EXPECT_EQ(field(28, 2), 4u) << "bits per pixel";
+    EXPECT_EQ(field(30, 4), 0u) << "uncompressed";
+
+    const QImage bitmap = parameters_bitmap();
+    ASSERT_EQ(bitmap.size(), QSize(120, 33));
+    std::set<QRgb> used;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x)
+            used.insert(bitmap.pixel(x, y) & 0xffffff);
+    }
+    EXPECT_EQ(used, (std::set<QRgb>{0x000000, 0x808080, 0xc0c0c0}));
+    EXPECT_EQ(bitmap.pixel(0, 0) & 0xffffff, 0xc0c0c0u) << "the background is the dialog face";
+}
+
+} // namespace
