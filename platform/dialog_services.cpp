@@ -189,8 +189,17 @@ public:
             if (record.controls[index].kind == ControlKind::group_box)
                 widgets_[index]->lower();
         }
-        if (layout.style & dialog_centred)
+        centred_ = (layout.style & dialog_centred) != 0;
+        if (centred_)
             centre_on_screen();
+    }
+
+    void show_modal() {
+        show();
+        // Now that the window has its frame, the whole of it is centred, the frame included.
+        if (centred_)
+            centre_on_screen();
+        activateWindow();
     }
 
     // Shows the record's values in the control's widget, without any signal.
@@ -388,7 +397,9 @@ private:
         if (screen == nullptr)
             return;
         const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        const QSize outside = frameGeometry().size();
+        move(area.x() + (area.width() - outside.width()) / 2,
+             area.y() + (area.height() - outside.height()) / 2);
     }
 
     void press_default_button() {
@@ -443,6 +454,7 @@ private:
     std::function<void()> on_closed_;
     std::array<QWidget*, dialog_control_capacity> widgets_{};
     QPushButton* default_button_ = nullptr;
+    bool centred_ = false;
     bool closed_ = false;
 };
 
@@ -471,7 +483,7 @@ bool open_dialog(DialogRecord& dialog, const DialogTemplate& layout,
         return false;
     auto* window = new TemplateDialog(dialog, layout, platform::frame(), std::move(on_closed));
     dialog.window = window;
-    window->show();
+    window->show_modal();
     return true;
 }
 

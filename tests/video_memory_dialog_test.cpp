@@ -1,1 +1,228 @@
-// Work in progress.
+// The video memory dialog of start-up, run on a program thread as start-up runs it, over the real
+// dialog layer and frame, driven with real mouse and key events.
+#include "app/program_state.h"
+#include "dialogs/video_memory_dialog.h"
+#include "platform/runtime.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int next_button = 1088;
+constexpr int question_box = 1086;
+constexpr int resolution_text = 1113;
+constexpr int size_buttons[] = {1107, 1108, 1109, 1110, 1111};
+
+QString qt_text(text_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <class Widget>
+Widget* control(QWidget* dialog, int id) {
+    auto* widget = qobject_cast<Widget*>(test_support::dialog_control(dialog, id));
+    EXPECT_NE(widget, nullptr) << "control " << id;
+    return widget;
+}
+
+QString resolution_shown(QWidget* dialog) {
+    QLabel* line = control<QLabel>(dialog, resolution_text);
+    return line == nullptr ? QString() : line->text();
+}
+
+std::vector<int> checked_buttons(QWidget* dialog) {
+    std::vector<int> checked;
+    for (int id : size_buttons) {
+        QAbstractButton* button = control<QAbstractButton>(dialog, id);
+        if (button != nullptr && button->isChecked())
+            checked.push_back(id);
+    }
+    return checked;
+}
+
+// A click on the button's indicator, delivered to the dialog's window, so that the group box
+// over the buttons would take it if it lay on top.
+void click_size_button(QWidget* dialog, int id) {
+    QAbstractButton* button = control<QAbstractButton>(dialog, id);
+    ASSERT_NE(button, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QPoint indicator =
+        button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, button->mapTo(dialog, indicator));
+}
+
+class VideoMemoryDialog : public testing::Test {
+protected:
+    // The dialog runs at start-up over the shown frame.
+    static void SetUpTestSuite() {
+        platform::create_frame();
+        platform::show_frame();
+    }
+
+    void SetUp() override { video_choice = 3; }
+
+    // Runs the dialog on a program thread, as start-up does, with the script acting on it once it
+    // is shown. A dialog the script leaves open is ended with "Дальше", so that no test hangs.
+    void run_with(const std::function<void(QWidget*)>& script) {
+        QTimer driver;
+        driver.setSingleShot(true);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QPointer<QWidget> dialog = test_support::wait_for_modal_widget();
+            EXPECT_NE(dialog, nullptr) << "the dialog did not show";
+            if (dialog == nullptr)
+                return;
+            script(dialog);
+            if (dialog != nullptr && dialog->isVisible()) {
+                if (QPushButton* next = control<QPushButton>(dialog, next_button))
+                    next->click();
+            }
+        });
+        driver.start(0);
+        test_support::run_on_program_thread(run_video_memory_dialog);
+    }
+};
+
+TEST_F(VideoMemoryDialog, OpensWithTwoMegabytesChecked) {
+    run_with([](QWidget* dialog) {
+        EXPECT_EQ(dialog->parentWidget(), platform::frame()) << "owned by the frame";
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowTitleHint)) << "no title bar";
+        EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+        QGroupBox* question = control<QGroupBox>(dialog, question_box);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->title(), qt_text(u"Сколько у вас видеопамяти?"));
+        EXPECT_EQ(question->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QPushButton* next = control<QPushButton>(dialog, next_button);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->text(), qt_text(u"Дальше"));
+        EXPECT_TRUE(next->isDefault());
+
+        const char* const sizes[] = {"512 Kb", "1 Mb", "2 Mb", "4 Mb", "8 Mb"};
+        for (int index = 0; index < 5; ++index) {
+            QAbstractButton* button = control<QAbstractButton>(dialog, size_buttons[index]);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), sizes[index]);
+        }
+        EXPECT_EQ(checked_buttons(dialog), std::vector<int>{1109});
+        EXPECT_EQ(resolution_shown(dialog), qt_text(u"разрешение 1600 на 1200"));
+        QLabel* line = control<QLabel>(dialog, resolution_text);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->frameShadow(), QFrame::Sunken);
+        EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+        QTest::mouseClick(next, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible()) << "Дальше closes it";
+    });
+    EXPECT_EQ(video_choice, 3);
+    EXPECT_EQ(video_memory_dialog.return_value, next_button);
+    EXPECT_EQ(video_memory_dialog.control_count, 8) << "the record is not released";
+    EXPECT_EQ(resolution_line.view(), text_view(u"разрешение 1600 на 1200        "));
+}
+
+// Clicks on size buttons, then the way out; the line follows every click at once.
+struct Choosing {
+    const char* name;
+    std::vector<int> clicks;
+    std::vector<std::int32_t> choices; // video_choice after each click
+    std::vector<text_view> lines;      // the line after each click
+    bool by_enter;
+};
+
+class VideoMemoryDialogChoosing : public VideoMemoryDialog,
+                                  public testing::WithParamInterface<Choosing> {};
+
+TEST_P(VideoMemoryDialogChoosing, ClicksSetTheChoiceAndTheLine) {
+    const Choosing& example = GetParam();
+    run_with([&](QWidget* dialog) {
+        for (std::size_t index = 0; index < example.clicks.size(); ++index) {
+            const int clicked = example.clicks[index];
+            click_size_button(dialog, clicked);
+            EXPECT_EQ(video_choice, example.choices[index]) << "after " << clicked;
+            EXPECT_EQ(resolution_shown(dialog), qt_text(example.lines[index]))
+                << "after " << clicked;
+            EXPECT_EQ(checked_buttons(dialog), std::vector<int>{clicked});
+        }
+        if (example.by_enter)
+            QTest::keyClick(dialog, Qt::Key_Return);
+        else
+            QTest::mouseClick(control<QPushButton>(dialog, next_button), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    EXPECT_EQ(video_choice, example.choices.back());
+    EXPECT_EQ(video_memory_dialog.return_value, next_button);
+    EXPECT_EQ(without_trailing_blanks(resolution_line), example.lines.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, VideoMemoryDialogChoosing,
+    testing::Values(
+        Choosing{"EightMegabytes", {1111}, {5}, {u"разрешение 3200 на 2400"}, false},
+        Choosing{"HalfThenFour",
+                 {1107, 1110},
+                 {1, 4},
+                 {u"разрешение 640 на 480", u"разрешение 2260 на 1750"},
+                 false},
+        Choosing{"TheCheckedOneAgain", {1109}, {3}, {u"разрешение 1600 на 1200"}, false},
+        Choosing{"OneMegabyteByEnter", {1108}, {2}, {u"разрешение 1152 на 864"}, true},
+        Choosing{"EveryOneInTurn",
+                 {1111, 1110, 1109, 1108, 1107},
+                 {5, 4, 3, 2, 1},
+                 {u"разрешение 3200 на 2400", u"разрешение 2260 на 1750",
+                  u"разрешение 1600 на 1200", u"разрешение 1152 на 864", u"разрешение 640 на 480"},
+                 true}),
+    [](const testing::TestParamInfo<Choosing>& info) { return std::string(info.param.name); });
+
+TEST_F(VideoMemoryDialog, EnterAtOnceKeepsTheMiddleSize) {
+    run_with([](QWidget* dialog) {
+        QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    EXPECT_EQ(video_choice, 3);
+    EXPECT_EQ(video_memory_dialog.return_value, next_button);
+}
+
+TEST_F(VideoMemoryDialog, EscapeAndClosingLeaveItOpen) {
+    run_with([](QWidget* dialog) {
+        click_size_button(dialog, 1110);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(control<QWidget>(dialog, 1110), Qt::Key_Escape);
+        dialog->close();
+        test_support::process_events_for(50);
+        EXPECT_TRUE(dialog->isVisible()) << "the only way on is Дальше";
+        EXPECT_EQ(checked_buttons(dialog), std::vector<int>{1110});
+        QTest::keyClick(dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    EXPECT_EQ(video_choice, 4);
+}
+
+TEST_F(VideoMemoryDialog, FrameWaitsWhileItIsOpen) {
+    run_with([](QWidget* dialog) {
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+        click_size_button(dialog, 1111);
+    });
+    EXPECT_EQ(video_choice, 5);
+    EXPECT_TRUE(test_support::process_events_until(
+        [] { return QApplication::activeModalWidget() == nullptr; }));
+}
+
+} // namespace
