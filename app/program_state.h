@@ -41,7 +41,9 @@ inline std::int32_t alternating_turns;
 
 // The fold sequence: one direction code per edge, 1-based (element 0 is never used). Written by a
 // build on the window thread, read by the renderer while draw_request is raised.
-inline std::uint8_t turn_table[turn_table_length + 1];
+// Defined in engine/fold_sequence.cpp, not inline: GCC's address sanitizer puts no red zone
+// around inline variables, and a write past the table's end must not pass unnoticed.
+extern std::uint8_t turn_table[turn_table_length + 1];
 inline std::int32_t range_first;
 inline std::int32_t range_last;
 
