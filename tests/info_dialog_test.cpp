@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -150,7 +151,10 @@ TEST_P(InfoDialogClosing, OnlyClickAndEnterClose) {
     run_dialog_with([&](QWidget* dialog) {
         QPointer<QWidget> guarded = dialog;
         attempt.act(dialog);
-        test_support::process_events_for(100);
+        // A close that the key queued would happen here. The loop itself is not run: the dialog
+        // would paint, and Qt's raster engine fills on worker threads that ThreadSanitizer cannot
+        // follow, since Qt is not built with it.
+        QCoreApplication::sendPostedEvents();
         open_afterwards = guarded != nullptr && guarded->isVisible();
     });
     EXPECT_EQ(open_afterwards, !attempt.closes);

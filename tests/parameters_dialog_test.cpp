@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
@@ -450,7 +451,10 @@ TEST(ParametersDialog, EscapeLeavesTheDialogOpen) {
         QPointer<QWidget> guarded = dialog;
         QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
         QTest::keyClick(focus, Qt::Key_Escape);
-        test_support::process_events_for(100);
+        // A close that the key queued would happen here. The loop itself is not run: the dialog
+        // would paint, and Qt's raster engine fills on worker threads that ThreadSanitizer cannot
+        // follow, since Qt is not built with it.
+        QCoreApplication::sendPostedEvents();
         open_after_escape = guarded != nullptr && guarded->isVisible();
     });
     EXPECT_TRUE(open_after_escape);
