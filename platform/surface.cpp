@@ -58,6 +58,9 @@ std::atomic<int> readers_waiting{0};
 thread_local bool holding_surface = false;
 // How deeply this thread is inside SurfaceReadLocks; a nested one takes nothing.
 thread_local int read_depth = 0;
+// The window thread takes the surface for one call at a time: it may wait for other threads in
+// many ways (a join, a modal loop) and must never do so while it keeps the surface.
+thread_local bool release_after_each_call = false;
 
 QWidget* the_surface_widget = nullptr;
 
@@ -93,16 +96,26 @@ void take_surface_slowly() {
     holding_surface = true;
     thread_local HoldReleaser releaser;
     (void)releaser;
+    release_after_each_call = platform::on_window_thread();
     own_the_pixels();
 }
 
-// Every drawing call starts here: one thread-local test and one relaxed load when the thread
-// already keeps the surface and nobody else asks for it.
-inline void take_surface() {
-    if (holding_surface && readers_waiting.load(std::memory_order_relaxed) == 0) [[likely]]
-        return;
-    take_surface_slowly();
-}
+// Every drawing call holds one of these. Taking it costs one thread-local test and one relaxed
+// load when the thread already keeps the surface and nobody else asks for it.
+class DrawingCall {
+public:
+    DrawingCall() {
+        if (holding_surface && readers_waiting.load(std::memory_order_relaxed) == 0) [[likely]]
+            return;
+        take_surface_slowly();
+    }
+    ~DrawingCall() {
+        if (release_after_each_call) [[unlikely]]
+            platform::release_surface_hold();
+    }
+    DrawingCall(const DrawingCall&) = delete;
+    DrawingCall& operator=(const DrawingCall&) = delete;
+};
 
 void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     surface.dirty_left = std::min(surface.dirty_left, left);
@@ -385,7 +398,7 @@ colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
 }
 
 colour_value set_pen_colour(colour_value colour) {
-    take_surface();
+    const DrawingCall call;
     const colour_value old = surface.pen_colour;
     surface.pen_colour = colour;
     surface.pen_pixel = pixel_of(colour);
@@ -393,7 +406,7 @@ colour_value set_pen_colour(colour_value colour) {
 }
 
 colour_value set_background_colour(colour_value colour) {
-    take_surface();
+    const DrawingCall call;
     const colour_value old = surface.background_colour;
     surface.background_colour = colour;
     surface.background_pixel = pixel_of(colour);
@@ -401,7 +414,7 @@ colour_value set_background_colour(colour_value colour) {
 }
 
 bool clear_window(std::int32_t) {
-    take_surface();
+    const DrawingCall call;
     if (surface.pixels == nullptr)
         return false;
     for (std::int32_t y = 0; y < surface.height; ++y) {
@@ -413,13 +426,13 @@ bool clear_window(std::int32_t) {
 }
 
 void move_pen_to(std::int32_t x, std::int32_t y) {
-    take_surface();
+    const DrawingCall call;
     surface.pen_x = x;
     surface.pen_y = y;
 }
 
 void line_to(std::int32_t x, std::int32_t y) {
-    take_surface();
+    const DrawingCall call;
     const std::int32_t from_x = surface.pen_x;
     const std::int32_t from_y = surface.pen_y;
     surface.pen_x = x;

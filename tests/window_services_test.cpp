@@ -1,1 +1,804 @@
-// Work in progress.
+// The window services on the real platform layer: the frame's menus, the status bar, the drawing
+// window, the surface and its lines, colours, the lock that drawing shares with the readers, and
+// the message box.
+#include "platform/menus.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/window_services.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <climits>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The program's menu table, appended before the frame exists as menu_setup_hook does, with
+// routines that count their calls.
+
+std::atomic<int> title_calls{0};
+std::atomic<int> new_calls{0};
+std::atomic<int> last_item_state{-1};
+
+void count_title(std::int32_t) {
+    ++title_calls;
+}
+void count_new(std::int32_t state) {
+    last_item_state = state;
+    ++new_calls;
+}
+
+struct TableEntry {
+    std::int32_t menu;
+    std::int32_t flags;
+    text_view text;
+    menu_routine routine;
+};
+
+const TableEntry menu_table[] = {
+    {1, menu_enabled, u"Дракон", count_title},
+    {1, menu_enabled, u"Новый", count_new},
+    {1, menu_grayed, u"Остановить", command_none},
+    {1, menu_separator, u"", command_none},
+    {1, menu_enabled, u"Полный экран    Alt+Enter", command_full_screen},
+    {1, menu_separator, u"", command_none},
+    {1, menu_enabled, u"Сохранить", command_none},
+    {1, menu_enabled, u"Печать", command_none},
+    {1, menu_separator, u"", command_none},
+    {1, menu_enabled, u"Выход", command_none},
+    {2, menu_enabled, u"Help", count_title},
+    {2, menu_enabled, u"Что это?", command_none},
+    {2, menu_separator, u"", command_none},
+    {2, menu_enabled, u"О программе", command_none},
+};
+
+// The surface size that the environment configures and the tests return to.
+constexpr int surface_width = 64;
+constexpr int surface_height = 48;
+
+class FrameEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        set_window_state(frame_window, WindowState{window_state_maximised, 0, 0, 0, 0});
+        for (const TableEntry& entry : menu_table)
+            append_menu_item(entry.menu, entry.flags, entry.text, entry.routine);
+        // Before the frame exists, as the hook does it: the bar starts hidden.
+        click_standard_command(standard_command_status_bar);
+        platform::create_frame();
+        platform::show_frame();
+        platform::open_drawing_window(surface_width, surface_height);
+    }
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+
+// The bar's own menus, in the bar's order, found through the widget rather than the numbering.
+std::vector<QMenu*> bar_menus() {
+    std::vector<QMenu*> menus;
+    for (QAction* action : platform::frame()->menuBar()->actions()) {
+        if (action->menu() != nullptr)
+            menus.push_back(action->menu());
+    }
+    return menus;
+}
+
+QAction* bar_item(int menu, int item) {
+    const std::vector<QMenu*> menus = bar_menus();
+    if (menu < 1 || menu > static_cast<int>(menus.size()))
+        return nullptr;
+    const QList<QAction*> actions = menus[menu - 1]->actions();
+    if (item < 1 || item > actions.size())
+        return nullptr;
+    return actions[item - 1];
+}
+
+QString shown(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surface helpers.
+
+QImage surface_copy() {
+    platform::SurfaceReadLock lock;
+    return lock.image().copy();
+}
+
+void configure(int width, int height) {
+    WindowConfiguration configuration{static_cast<std::int16_t>(width),
+                                      static_cast<std::int16_t>(height),
+                                      -1,
+                                      -1,
+                                      -1,
+                                      0x8000C,
+                                      {}};
+    ASSERT_TRUE(configure_window(configuration));
+}
+
+constexpr QRgb black = 0xff000000;
+constexpr QRgb pen = 0xffe68c8c; // (230, 140, 140)
+
+void start_drawing(int width, int height) {
+    configure(width, height);
+    set_pen_colour(rgb(230, 140, 140));
+}
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels pen_pixels(const QImage& image) {
+    Pixels found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == pen)
+                found.insert({x, y});
+            else
+                EXPECT_EQ(image.pixel(x, y), black) << "at " << x << ", " << y;
+        }
+    }
+    return found;
+}
+
+Pixels draw_line(int width, int height, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                 std::int32_t y1) {
+    start_drawing(width, height);
+    move_pen_to(x0, y0);
+    line_to(x1, y1);
+    return pen_pixels(surface_copy());
+}
+
+class SurfaceTest : public testing::Test {
+protected:
+    void TearDown() override {
+        platform::release_surface_hold();
+        configure(surface_width, surface_height);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Menus.
+
+TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
+    const std::vector<QMenu*> menus = bar_menus();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0]->title(), shown(u"Дракон"));
+    EXPECT_EQ(menus[1]->title(), shown(u"Help"));
+
+    struct Expected {
+        int menu, item;
+        const char16_t* text; // null: a separator
+        bool enabled;
+    };
+    const Expected expected[] = {
+        {1, 1, u"Новый", true},  {1, 2, u"Остановить", false},
+        {1, 3, nullptr, true},   {1, 4, u"Полный экран    Alt+Enter", true},
+        {1, 5, nullptr, true},   {1, 6, u"Сохранить", true},
+        {1, 7, u"Печать", true}, {1, 8, nullptr, true},
+        {1, 9, u"Выход", true},  {2, 1, u"Что это?", true},
+        {2, 2, nullptr, true},   {2, 3, u"О программе", true},
+    };
+    for (const Expected& item : expected) {
+        SCOPED_TRACE(testing::Message() << "menu " << item.menu << " item " << item.item);
+        QAction* action = bar_item(item.menu, item.item);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action, platform::program_menu_item(item.menu, item.item));
+        if (item.text == nullptr) {
+            EXPECT_TRUE(action->isSeparator());
+            continue;
+        }
+        EXPECT_FALSE(action->isSeparator());
+        EXPECT_EQ(action->text(), shown(item.text));
+        EXPECT_EQ(action->isEnabled(), item.enabled);
+        // The keys of the full-screen item are not shown a second time beside its text.
+        EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+    EXPECT_EQ(menus[0]->actions().size(), 9);
+    EXPECT_EQ(menus[1]->actions().size(), 3);
+}
+
+// Opens a menu one past the last; returns its number.
+int open_new_menu(text_view title) {
+    const int menu = static_cast<int>(bar_menus().size()) + 1;
+    EXPECT_TRUE(append_menu_item(menu, menu_enabled, title, count_title));
+    return menu;
+}
+
+TEST(MenuBar, ShowsTextsWithoutMnemonics) {
+    const int number = open_new_menu(u"Tools & more");
+    ASSERT_TRUE(append_menu_item(number, menu_enabled, u"Save & close", command_none));
+    QMenu* menu = platform::program_menu(number);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, bar_menus().back());
+    EXPECT_TRUE(QKeySequence::mnemonic(menu->title()).isEmpty());
+    QAction* item = platform::program_menu_item(number, 1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty());
+    // Qt shows a doubled ampersand as one.
+    EXPECT_EQ(item->text(), QStringLiteral("Save && close"));
+}
+
+TEST(MenuBar, NumbersOnlyTheProgramsMenusWhileTheDrawingWindowIsMaximised) {
+    QMdiSubWindow* child = platform::frame()->findChild<QMdiSubWindow*>();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->isMaximized());
+    // The maximised child puts its system menu and buttons into the bar's corners.
+    QMenuBar* bar = platform::frame()->menuBar();
+    EXPECT_TRUE(bar->cornerWidget(Qt::TopLeftCorner) != nullptr ||
+                bar->cornerWidget(Qt::TopRightCorner) != nullptr);
+    QAction* save = bar_item(1, 6);
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(save->text(), shown(u"Сохранить"));
+    EXPECT_TRUE(set_menu_item_flags(1, 6, menu_grayed));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(bar_item(1, 7)->isEnabled());
+    EXPECT_TRUE(set_menu_item_flags(1, 6, menu_enabled));
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST(MenuBar, AppliesEachFlag) {
+    const int menu = open_new_menu(u"Flags");
+    ASSERT_TRUE(append_menu_item(menu, menu_enabled, u"Target", command_none));
+    QAction* target = platform::program_menu_item(menu, 1);
+    ASSERT_NE(target, nullptr);
+    struct Step {
+        std::int32_t flags;
+        bool enabled, checked;
+    };
+    const Step steps[] = {
+        {menu_grayed, false, false},    {menu_enabled, true, false},
+        {menu_disabled, false, false},  {menu_enabled | menu_checked, true, true},
+        {menu_grayed, false, true}, // the check stays until unchecked
+        {menu_unchecked, false, false}, {menu_enabled, true, false},
+        {menu_checked, true, true},     {menu_unchecked, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "flags " << step.flags);
+        EXPECT_TRUE(set_menu_item_flags(menu, 1, step.flags));
+        EXPECT_EQ(target->isEnabled(), step.enabled);
+        EXPECT_EQ(target->isChecked(), step.checked);
+    }
+    EXPECT_TRUE(set_menu_item_flags(menu, 1, menu_separator));
+    EXPECT_TRUE(target->isSeparator());
+}
+
+TEST(MenuBar, LeavesItemsThatDoNotExistAlone) {
+    const std::pair<int, int> missing[] = {{1, 0}, {1, 10}, {0, 1}, {99, 1}, {-1, 2}, {2, 99}};
+    for (auto [menu, item] : missing)
+        EXPECT_FALSE(set_menu_item_flags(menu, item, menu_grayed)) << menu << ", " << item;
+    for (int item = 1; item <= 9; ++item) {
+        const bool stop = item == 2;
+        EXPECT_EQ(bar_item(1, item)->isEnabled(), !stop) << item;
+    }
+    // A menu two past the last cannot be opened, and menu 0 never exists.
+    const int menus_before = static_cast<int>(bar_menus().size());
+    EXPECT_FALSE(append_menu_item(menus_before + 2, menu_enabled, u"Too far", command_none));
+    EXPECT_FALSE(append_menu_item(0, menu_enabled, u"None", command_none));
+    EXPECT_EQ(static_cast<int>(bar_menus().size()), menus_before);
+}
+
+TEST(MenuBar, WorksFromTheProgramThread) {
+    bool appended = false;
+    test_support::run_on_program_thread([&] {
+        set_menu_item_flags(1, 2, menu_enabled);
+        set_menu_item_flags(1, 1, menu_grayed);
+        appended = append_menu_item(2, menu_enabled, u"From the program", command_none);
+    });
+    EXPECT_TRUE(bar_item(1, 2)->isEnabled());
+    EXPECT_FALSE(bar_item(1, 1)->isEnabled());
+    EXPECT_TRUE(appended);
+    ASSERT_NE(bar_item(2, 4), nullptr);
+    EXPECT_EQ(bar_item(2, 4)->text(), QStringLiteral("From the program"));
+    test_support::run_on_program_thread([] {
+        set_menu_item_flags(1, 1, menu_enabled);
+        set_menu_item_flags(1, 2, menu_grayed);
+    });
+    EXPECT_TRUE(bar_item(1, 1)->isEnabled());
+    EXPECT_FALSE(bar_item(1, 2)->isEnabled());
+}
+
+TEST(MenuBar, RunsAnItemsRoutineWithItsStateButNeverATitles) {
+    const int before = new_calls;
+    bar_item(1, 1)->trigger();
+    EXPECT_EQ(new_calls, before + 1);
+    EXPECT_EQ(last_item_state & (menu_enabled | menu_grayed), menu_enabled);
+    // Choosing a title opens its menu; the title's routine is never run.
+    bar_menus()[0]->menuAction()->trigger();
+    bar_menus()[1]->menuAction()->trigger();
+    EXPECT_EQ(title_calls, 0);
+}
+
+// The full-screen command's view, if the command opened one: every visible top-level widget
+// that is not the frame.
+std::vector<QWidget*> other_windows() {
+    std::vector<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != platform::frame() && widget->isVisible() && widget->isWindow() &&
+            qobject_cast<QMenu*>(widget) == nullptr)
+            windows.push_back(widget);
+    }
+    return windows;
+}
+
+TEST(MenuBar, AltEnterRunsTheFullScreenItemWhileItIsEnabled) {
+    QAction* full_screen = bar_item(1, 4);
+    ASSERT_NE(full_screen, nullptr);
+    int triggered = 0;
+    QObject::connect(full_screen, &QAction::triggered, [&] { ++triggered; });
+    QMainWindow* frame = platform::frame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Press presses[] = {
+        {Qt::Key_Return, Qt::AltModifier},
+        {Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier},
+    };
+    for (const Press& press : presses) {
+        const int before = triggered;
+        QTest::keyClick(frame, press.key, press.modifiers);
+        EXPECT_EQ(triggered, before + 1) << "key " << press.key;
+        // Leave the full-screen view, however it shows itself, and come back to the frame.
+        for (QWidget* window : other_windows())
+            window->close();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    set_menu_item_flags(1, 4, menu_grayed);
+    const int before = triggered;
+    QTest::keyClick(frame, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(triggered, before);
+    set_menu_item_flags(1, 4, menu_enabled);
+    // Return alone is not the shortcut.
+    QTest::keyClick(frame, Qt::Key_Return);
+    EXPECT_EQ(triggered, before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame and the drawing window.
+
+TEST(Frame, HidesTheStatusBarAtTheFirstClickAndTogglesIt) {
+    QStatusBar* status = platform::frame()->statusBar();
+    // The environment clicked once before the frame existed.
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(click_standard_command(standard_command_status_bar));
+    EXPECT_TRUE(status->isVisible());
+    test_support::run_on_program_thread(
+        [] { click_standard_command(standard_command_status_bar); });
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_FALSE(click_standard_command(2));
+}
+
+TEST(Frame, IsShownMaximisedAsAskedBeforeItExisted) {
+    EXPECT_TRUE(platform::frame()->isMaximized());
+    EXPECT_TRUE(platform::frame()->isVisible());
+}
+
+TEST(DrawingWindow, HasItsTitleWithoutTrailingBlanksAndTheChildIcon) {
+    QMdiSubWindow* child = platform::frame()->findChild<QMdiSubWindow*>();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(open_graphics_window(10, u"user", u"Дракон Ксорта - 640 на 480  "));
+    EXPECT_EQ(child->windowTitle(), shown(u"Дракон Ксорта - 640 на 480"));
+    const QIcon icon = child->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    EXPECT_FALSE(icon.pixmap(32, 32).toImage().isNull());
+    // One drawing window: another unit is refused, and the window stays.
+    EXPECT_FALSE(open_graphics_window(11, u"user", u"Other"));
+    EXPECT_EQ(platform::frame()->findChildren<QMdiSubWindow*>().size(), 1);
+    EXPECT_TRUE(activate_window(10));
+    EXPECT_FALSE(activate_window(11));
+    // A configuration with a title renames the window; blanks keep it.
+    WindowConfiguration configuration{surface_width, surface_height, -1, -1, -1, 0x8000C, {}};
+    configuration.title = u"Renamed";
+    ASSERT_TRUE(configure_window(configuration));
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Renamed"));
+    configuration.title = u"";
+    ASSERT_TRUE(configure_window(configuration));
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Renamed"));
+    // Closing the drawing window is refused: it lives as long as the program.
+    child->close();
+    EXPECT_TRUE(child->isVisible());
+}
+
+TEST_F(SurfaceTest, IsBlackAndExactlyAsLargeAsConfigured) {
+    const QSize sizes[] = {{641, 479}, {1, 1}, {640, 480}, {3200, 2400}};
+    for (QSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        configure(size.width(), size.height());
+        const QImage image = surface_copy();
+        ASSERT_EQ(image.size(), size);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            ASSERT_EQ(std::count(row, row + image.width(), black), image.width()) << "row " << y;
+        }
+        EXPECT_EQ(platform::surface_widget()->size(), size);
+    }
+}
+
+TEST_F(SurfaceTest, ScrollsWhenLargerThanItsWindow) {
+    auto* scroll = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
+    ASSERT_NE(scroll, nullptr);
+    configure(3200, 2400);
+    test_support::process_events_for(50);
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 3200 - scroll->viewport()->width());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 2400 - scroll->viewport()->height());
+    configure(100, 80);
+    test_support::process_events_for(50);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+}
+
+TEST_F(SurfaceTest, KeepsTheSurfaceItHasWhenASizeIsRefused) {
+    start_drawing(30, 20);
+    const QSize refused[] = {{-1, 480}, {640, 0}, {0, 0}, {32767, 32767}, {-32768, -32768}};
+    for (QSize size : refused) {
+        WindowConfiguration configuration{static_cast<std::int16_t>(size.width()),
+                                          static_cast<std::int16_t>(size.height()),
+                                          -1,
+                                          -1,
+                                          -1,
+                                          0x8000C,
+                                          {}};
+        EXPECT_FALSE(configure_window(configuration)) << size.width() << " x " << size.height();
+        EXPECT_EQ(surface_copy().size(), QSize(30, 20));
+    }
+    // Drawing goes on, on what there is.
+    move_pen_to(0, 0);
+    line_to(29, 0);
+    EXPECT_EQ(pen_pixels(surface_copy()).size(), 30u);
+}
+
+struct LineCase {
+    const char* name;
+    std::int32_t x0, y0, x1, y1;
+    Pixels expected; // on a 10 x 8 surface
+};
+
+Pixels row(int y, int from, int to) {
+    Pixels pixels;
+    for (int x = from; x <= to; ++x)
+        pixels.insert({x, y});
+    return pixels;
+}
+
+Pixels column(int x, int from, int to) {
+    Pixels pixels;
+    for (int y = from; y <= to; ++y)
+        pixels.insert({x, y});
+    return pixels;
+}
+
+TEST_F(SurfaceTest, DrawsLinesWithBothEndsAndClipsThem) {
+    const LineCase cases[] = {
+        {"one point", 4, 4, 4, 4, {{4, 4}}},
+        {"right", 2, 3, 6, 3, row(3, 2, 6)},
+        {"left", 6, 3, 2, 3, row(3, 2, 6)},
+        {"down", 5, 1, 5, 6, column(5, 1, 6)},
+        {"up", 5, 6, 5, 1, column(5, 1, 6)},
+        {"diagonal", 1, 1, 5, 5, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
+        {"anti-diagonal", 5, 1, 1, 5, {{5, 1}, {4, 2}, {3, 3}, {2, 4}, {1, 5}}},
+        {"across the left edge", -5, 2, 3, 2, row(2, 0, 3)},
+        {"across the right edge", 7, 2, 40, 2, row(2, 7, 9)},
+        {"across the top edge", 1, -9, 1, 2, column(1, 0, 2)},
+        {"across the bottom edge", 8, 5, 8, 100, column(8, 5, 7)},
+        {"through the whole row", -100, 7, 100, 7, row(7, 0, 9)},
+        {"just outside left", -1, 0, -1, 7, {}},
+        {"just outside right", 10, 0, 10, 7, {}},
+        {"just outside top", 0, -1, 9, -1, {}},
+        {"just outside bottom", 0, 8, 9, 8, {}},
+        {"far row", INT32_MIN, 3, INT32_MAX, 3, row(3, 0, 9)},
+        {"far column", 6, INT32_MAX, 6, INT32_MIN, column(6, 0, 7)},
+        {"far diagonal",
+         INT32_MIN,
+         INT32_MIN,
+         INT32_MAX,
+         INT32_MAX,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}},
+        // In 16 bits these ends would wrap to x = 2 and 6; they lie far off the surface.
+        {"beyond 16 bits", 65536 + 2, 3, 65536 + 6, 3, {}},
+        {"diagonal passing the corner outside", -20, 5, 5, -20, {}},
+    };
+    for (const LineCase& line : cases) {
+        SCOPED_TRACE(line.name);
+        EXPECT_EQ(draw_line(10, 8, line.x0, line.y0, line.x1, line.y1), line.expected);
+    }
+}
+
+TEST_F(SurfaceTest, DrawsShallowAndSteepLinesOnePixelPerStepNearTheTrueLine) {
+    const int ends[][4] = {{0, 0, 19, 7}, {19, 7, 0, 0}, {2, 13, 9, 0}, {0, 6, 19, 4}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(testing::Message()
+                     << end[0] << "," << end[1] << " to " << end[2] << "," << end[3]);
+        const Pixels pixels = draw_line(20, 14, end[0], end[1], end[2], end[3]);
+        const int dx = end[2] - end[0];
+        const int dy = end[3] - end[1];
+        const bool x_major = std::abs(dx) >= std::abs(dy);
+        EXPECT_EQ(static_cast<int>(pixels.size()), std::max(std::abs(dx), std::abs(dy)) + 1);
+        EXPECT_TRUE(pixels.count({end[0], end[1]}));
+        EXPECT_TRUE(pixels.count({end[2], end[3]}));
+        std::set<int> steps;
+        for (auto [x, y] : pixels) {
+            steps.insert(x_major ? x : y);
+            // Each pixel lies within half a pixel of the true line, along the minor axis.
+            const double t = x_major ? double(x - end[0]) / dx : double(y - end[1]) / dy;
+            const double minor = x_major ? end[1] + t * dy : end[0] + t * dx;
+            EXPECT_LE(std::abs((x_major ? y : x) - minor), 0.5 + 1e-9) << x << ", " << y;
+        }
+        EXPECT_EQ(steps.size(), pixels.size()) << "one pixel per step of the major axis";
+    }
+}
+
+TEST_F(SurfaceTest, ClipsSlantedLinesToExactlyTheirPixelsOnALargerSurface) {
+    // The same line drawn whole on a larger surface, shifted, and cut to the small one.
+    constexpr int margin = 300;
+    const int lines[][4] = {
+        {-50, -20, 150, 130}, {150, 130, -50, -20}, {-7, 90, 40, -60},  {120, 10, -90, 60},
+        {30, -100, 70, 250},  {-200, 5, 250, 70},   {99, 99, -100, -1}, {5, 250, 80, -150},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(testing::Message()
+                     << line[0] << "," << line[1] << " to " << line[2] << "," << line[3]);
+        const Pixels whole = draw_line(100 + 2 * margin, 100 + 2 * margin, line[0] + margin,
+                                       line[1] + margin, line[2] + margin, line[3] + margin);
+        Pixels expected;
+        for (auto [x, y] : whole) {
+            if (x >= margin && x < margin + 100 && y >= margin && y < margin + 100)
+                expected.insert({x - margin, y - margin});
+        }
+        EXPECT_EQ(draw_line(100, 100, line[0], line[1], line[2], line[3]), expected);
+    }
+}
+
+TEST_F(SurfaceTest, MovesThePenToTheEndOfEachLine) {
+    start_drawing(10, 10);
+    move_pen_to(1, 1);
+    line_to(4, 1);
+    line_to(4, 3);
+    move_pen_to(8, 8);
+    line_to(8, 9);
+    Pixels expected = row(1, 1, 4);
+    expected.merge(column(4, 1, 3));
+    expected.merge(column(8, 8, 9));
+    EXPECT_EQ(pen_pixels(surface_copy()), expected);
+}
+
+TEST(Colours, PackComponentsCutToEightBits) {
+    struct Case {
+        std::int32_t red, green, blue;
+        colour_value packed;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {1, 2, 3, 1 + 2 * 256 + 3 * 65536},
+        {255, 255, 255, 0xffffff},
+        {256, 0, 0, 0},
+        {257, 0, 0, 1},
+        {0, 257, 0, 256},
+        {0, 0, 512, 0},
+        {-1, 0, 0, 255},
+        {127, 127, 127, 127 + 127 * 256 + 127 * 65536},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rgb(c.red, c.green, c.blue), c.packed)
+            << c.red << " " << c.green << " " << c.blue;
+}
+
+TEST_F(SurfaceTest, SettersReturnTheOldColourAndDrawInTheNewOne) {
+    configure(4, 2);
+    const colour_value pen_before = set_pen_colour(rgb(1, 2, 3));
+    EXPECT_EQ(set_pen_colour(rgb(10, 20, 30)), rgb(1, 2, 3));
+    EXPECT_EQ(set_pen_colour(pen_before), rgb(10, 20, 30));
+    const colour_value background_before = set_background_colour(rgb(4, 5, 6));
+    EXPECT_EQ(set_background_colour(rgb(7, 8, 9)), rgb(4, 5, 6));
+    EXPECT_EQ(set_background_colour(background_before), rgb(7, 8, 9));
+
+    set_background_colour(rgb(127, 127, 127));
+    EXPECT_TRUE(clear_window(0));
+    set_pen_colour(rgb(0, 255, 0));
+    move_pen_to(0, 0);
+    line_to(3, 0);
+    set_pen_colour(rgb(230, 140, 140));
+    line_to(3, 1);
+    const QImage image = surface_copy();
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(image.pixel(x, 0), x < 3 ? qRgb(0, 255, 0) : qRgb(230, 140, 140)) << x;
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(image.pixel(x, 1), qRgb(127, 127, 127)) << x;
+    EXPECT_EQ(image.pixel(3, 1), qRgb(230, 140, 140));
+}
+
+TEST_F(SurfaceTest, ClearFillsTheWholeSurfaceWithTheBackground) {
+    start_drawing(33, 17);
+    move_pen_to(0, 0);
+    line_to(32, 16);
+    set_background_colour(rgb(255, 255, 255));
+    EXPECT_TRUE(clear_window(0));
+    const QImage image = surface_copy();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << x << ", " << y;
+    }
+    set_background_colour(rgb(0, 0, 0));
+}
+
+TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
+    start_drawing(200, 150);
+    test_support::process_events_for(50);
+    std::vector<QRect> changes;
+    const QMetaObject::Connection listening =
+        QObject::connect(&platform::surface_notifier(), &platform::SurfaceNotifier::changed,
+                         [&](const QRect& area) { changes.push_back(area); });
+    test_support::run_on_program_thread([] {
+        move_pen_to(20, 30);
+        line_to(60, 30);
+        line_to(60, 70);
+    });
+    // The timer repaints within a few rounds; no drawing call touched the widget.
+    ASSERT_TRUE(test_support::process_events_until([&] { return !changes.empty(); }, 2000));
+    QRect changed;
+    for (const QRect& area : changes)
+        changed |= area;
+    EXPECT_EQ(changed, QRect(QPoint(20, 30), QPoint(60, 70)));
+    test_support::process_events_for(50);
+    const QImage shown = platform::surface_widget()->grab().toImage();
+    EXPECT_EQ(shown.pixel(40, 30), pen);
+    EXPECT_EQ(shown.pixel(60, 50), pen);
+    EXPECT_EQ(shown.pixel(40, 50), black);
+    QObject::disconnect(listening);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hand-over of the surface between a drawing thread and the window thread.
+
+TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
+    start_drawing(300, 200);
+    std::atomic<bool> stop{false};
+    std::atomic<long> lines{0};
+    std::thread drawer([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            for (int y = 0; y < 200; ++y) {
+                move_pen_to(0, y);
+                line_to(299, y);
+            }
+            lines.fetch_add(200, std::memory_order_relaxed);
+        }
+    });
+    // Every read sees whole rows only: the drawer never writes while a reader holds the lock.
+    int reads = 0;
+    const long lines_at_start = lines.load();
+    while (reads < 200 || lines.load() < lines_at_start + 2000) {
+        platform::SurfaceReadLock lock;
+        const QImage& image = lock.image();
+        for (int y = 0; y < image.height(); y += 37) {
+            const QRgb first = image.pixel(0, y);
+            ASSERT_EQ(image.pixel(299, y), first) << "row " << y << " half drawn";
+        }
+        ++reads;
+    }
+    stop = true;
+    drawer.join();
+    EXPECT_GE(reads, 200);
+}
+
+TEST_F(SurfaceTest, AThreadThatEndsWhileHoldingTheSurfaceLetsGo) {
+    start_drawing(20, 20);
+    std::thread drawer([] {
+        move_pen_to(0, 0);
+        line_to(19, 0);
+    });
+    drawer.join();
+    // Would wait forever if the thread had taken the lock with it.
+    EXPECT_EQ(pen_pixels(surface_copy()).size(), 20u);
+}
+
+TEST_F(SurfaceTest, TheWindowThreadCanDrawAndReadInTurn) {
+    start_drawing(20, 20);
+    move_pen_to(0, 5);
+    line_to(19, 5);
+    {
+        platform::SurfaceReadLock lock;
+        platform::SurfaceReadLock nested;
+        EXPECT_EQ(nested.image().pixel(10, 5), pen);
+    }
+    line_to(19, 19);
+    platform::flush_surface_changes();
+    EXPECT_EQ(pen_pixels(surface_copy()).size(), 20u + 14u);
+    // A program thread draws next, while this thread is the last to have drawn.
+    test_support::run_on_program_thread([] {
+        move_pen_to(0, 0);
+        line_to(0, 19);
+    });
+    EXPECT_EQ(pen_pixels(surface_copy()).size(), 20u + 14u + 19u);
+}
+
+TEST_F(SurfaceTest, AShallowCopyKeptByAReaderDoesNotChangeWithLaterDrawing) {
+    start_drawing(10, 10);
+    QImage kept;
+    {
+        platform::SurfaceReadLock lock;
+        kept = lock.image();
+    }
+    move_pen_to(0, 0);
+    line_to(9, 9);
+    EXPECT_EQ(kept.pixel(5, 5), black);
+    EXPECT_EQ(surface_copy().pixel(5, 5), pen);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The message box.
+
+TEST(MessageBox, ShowsTextAndCaptionWithOneOkButtonAndWaitsForIt) {
+    std::atomic<bool> returned{false};
+    QString text, caption;
+    int buttons = -1;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    bool modal = false;
+    QWidget* parent = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        closer.stop();
+        text = box->text();
+        caption = box->windowTitle();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        modal = box->isModal();
+        parent = box->parentWidget();
+        // The caller is still waiting while the box is open.
+        EXPECT_FALSE(returned.load());
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(5);
+    std::int32_t result = -1;
+    test_support::run_on_program_thread([&] {
+        result = message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok);
+        returned = true;
+    });
+    EXPECT_EQ(text, shown(u"Новый Дракон построен"));
+    EXPECT_EQ(caption, QStringLiteral("KSORTA"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(parent, platform::frame());
+    EXPECT_EQ(result, 1);
+}
+
+TEST(AboutText, KeepsLinesAndDropsTrailingBlanks) {
+    set_about_text(u"Дракон Ксорта версия 2.1\rsecond line   ");
+    EXPECT_EQ(platform::about_text(), shown(u"Дракон Ксорта версия 2.1\rsecond line"));
+    std::u16string long_text(600, u'x');
+    set_about_text(long_text);
+    EXPECT_EQ(platform::about_text().size(), 512);
+}
+
+} // namespace
