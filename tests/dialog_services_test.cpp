@@ -45,7 +45,7 @@ constexpr ControlTemplate layout_controls[] = {
     {31, auto_radio_button, 0, 70, 24, 50, 10, u"Four"},
     {32, auto_radio_button, style_tab_stop, 70, 36, 50, 10, u"Five"},
     {40, group_box, style_caption_centred, 5, 2, 130, 50, u"Box"},
-    {50, horizontal_scroll_bar, 0, 10, 60, 120, 10, u""},
+    {50, horizontal_scroll_bar, 0, 10, 60, 65, 10, u""},
     {60, text, style_group_start | style_align_centre | style_sunken_frame | style_word_wrap, 10,
      75, 120, 20, u"wrapped words"},
     {41, group_box, 0, 140, 2, 40, 40, u""},
