@@ -1,1 +1,388 @@
-// Work in progress.
+// The renderer on the real surface: its lines, colours and palette as pixels, the stop between
+// edges, the completion box and the idle menus afterwards. Each drawing runs on a program thread
+// while this thread, the window thread, serves events and closes the box.
+#include "app/menu_bar.h"
+#include "app/program_state.h"
+#include "engine/fold_sequence.h"
+#include "engine/renderer.h"
+#include "platform/menus.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/window_services.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class ProgramEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        menu_setup_hook();
+        platform::create_frame();
+        platform::show_frame();
+        platform::open_drawing_window(640, 480);
+    }
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+constexpr QRgb grey = 0xff7f7f7f;
+constexpr QRgb white = 0xffffffff;
+constexpr QRgb dark_green = 0xff006400;
+
+// Closes every completion box as soon as it shows, noting what it said and how the menu stood.
+class BoxCloser {
+public:
+    struct Seen {
+        QString text, caption;
+        int buttons;
+        QMessageBox::Icon icon;
+        bool new_item_enabled;
+    };
+
+    BoxCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { close_box(); });
+        timer_.start(2);
+    }
+
+    const std::vector<Seen>& seen() const { return seen_; }
+
+private:
+    void close_box() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        seen_.push_back({box->text(), box->windowTitle(), static_cast<int>(box->buttons().size()),
+                         box->icon(), platform::program_menu_item(1, 1)->isEnabled()});
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    QTimer timer_;
+    std::vector<Seen> seen_;
+};
+
+struct Drawing {
+    std::vector<std::uint8_t> codes;
+    std::int32_t start_x = 0, start_y = 0;
+    std::int32_t length = 1;
+    bool alternating = false;
+    bool multicoloured = false;
+    std::int32_t colour = 2;
+    bool request_raised = true;
+};
+
+// Sets the program state as a build leaves it and runs draw_dragon on a program thread, with the
+// menus in their drawing state as "Построить" leaves them.
+std::vector<BoxCloser::Seen> draw(const Drawing& drawing) {
+    std::copy(drawing.codes.begin(), drawing.codes.end(), turn_table + 1);
+    range_last = static_cast<std::int32_t>(drawing.codes.size());
+    (drawing.alternating ? start_x_alternating : start_x_one_way) = drawing.start_x;
+    (drawing.alternating ? start_y_alternating : start_y_one_way) = drawing.start_y;
+    // The other mode's start lies far away, so that taking the wrong one shows.
+    (drawing.alternating ? start_x_one_way : start_x_alternating) = 5;
+    (drawing.alternating ? start_y_one_way : start_y_alternating) = 470;
+    edge_length = drawing.length;
+    alternating_turns = drawing.alternating;
+    multicolour = drawing.multicoloured;
+    colour_choice = drawing.colour;
+    set_drawing_menu_state();
+    draw_request.store(drawing.request_raised ? 1 : 0, std::memory_order_release);
+    BoxCloser closer;
+    test_support::run_on_program_thread(draw_dragon);
+    test_support::process_events_for(20);
+    return closer.seen();
+}
+
+QImage surface_copy() {
+    platform::SurfaceReadLock lock;
+    return lock.image().copy();
+}
+
+void configure(int width, int height) {
+    WindowConfiguration configuration{static_cast<std::int16_t>(width),
+                                      static_cast<std::int16_t>(height),
+                                      -1,
+                                      -1,
+                                      -1,
+                                      0x8000C,
+                                      {}};
+    ASSERT_TRUE(configure_window(configuration));
+}
+
+struct Segment {
+    int x0, y0, x1, y1; // horizontal or vertical, both ends included
+};
+
+// The expected picture: the background and axis-parallel segments, cut to the image.
+QImage picture(QSize size, QRgb background, QRgb pen, const std::vector<Segment>& segments) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    for (const Segment& s : segments) {
+        for (int y = std::min(s.y0, s.y1); y <= std::max(s.y0, s.y1); ++y) {
+            for (int x = std::min(s.x0, s.x1); x <= std::max(s.x0, s.x1); ++x) {
+                if (image.rect().contains(x, y))
+                    image.setPixel(x, y, pen);
+            }
+        }
+    }
+    return image;
+}
+
+// Where two images differ, for a readable failure.
+std::string first_difference(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size())
+        return "sizes differ";
+    int count = 0;
+    std::string where;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) == expected.pixel(x, y))
+                continue;
+            if (count++ == 0)
+                where = "first at " + std::to_string(x) + ", " + std::to_string(y);
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, " + where;
+}
+
+void expect_idle_menus() {
+    EXPECT_EQ(draw_request.load(), 0);
+    EXPECT_TRUE(platform::program_menu_item(1, 1)->isEnabled());
+    EXPECT_FALSE(platform::program_menu_item(1, 2)->isEnabled());
+    EXPECT_TRUE(platform::program_menu_item(1, 6)->isEnabled());
+    EXPECT_TRUE(platform::program_menu_item(1, 7)->isEnabled());
+}
+
+void expect_one_completion_box(const std::vector<BoxCloser::Seen>& seen) {
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QString::fromUtf16(u"Новый Дракон построен"));
+    EXPECT_EQ(seen[0].caption, QStringLiteral("KSORTA"));
+    EXPECT_EQ(seen[0].buttons, 1);
+    EXPECT_EQ(seen[0].icon, QMessageBox::NoIcon);
+    // The menu keeps its drawing state until the box is closed.
+    EXPECT_FALSE(seen[0].new_item_enabled);
+}
+
+class RendererTest : public testing::Test {
+protected:
+    void SetUp() override { configure(640, 480); }
+};
+
+TEST_F(RendererTest, DrawsTheOneWayDragonOfOrderOne) {
+    Drawing drawing;
+    drawing.codes = {4, 1};
+    drawing.start_x = 350;
+    drawing.start_y = 350;
+    const auto seen = draw(drawing);
+    const QImage expected =
+        picture({640, 480}, grey, dark_green, {{350, 350, 350, 349}, {350, 349, 349, 349}});
+    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    expect_one_completion_box(seen);
+    expect_idle_menus();
+}
+
+TEST_F(RendererTest, DrawsTheAlternatingDragonOfOrderTwo) {
+    Drawing drawing;
+    drawing.codes = {3, 2, 3, 4};
+    drawing.start_x = 60;
+    drawing.start_y = 60;
+    drawing.length = 10;
+    drawing.alternating = true;
+    const auto seen = draw(drawing);
+    const QImage expected =
+        picture({640, 480}, grey, dark_green,
+                {{60, 60, 70, 60}, {70, 60, 70, 70}, {70, 70, 80, 70}, {80, 70, 80, 60}});
+    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    expect_one_completion_box(seen);
+    expect_idle_menus();
+}
+
+TEST_F(RendererTest, DrawsEachSingleColourOnGrey) {
+    const QRgb colours[] = {qRgb(255, 255, 255), qRgb(0, 100, 0), qRgb(230, 140, 140),
+                            qRgb(0, 0, 120)};
+    for (int choice = 1; choice <= 4; ++choice) {
+        SCOPED_TRACE(testing::Message() << "colour " << choice);
+        Drawing drawing;
+        drawing.codes = {3, 2};
+        drawing.start_x = 100;
+        drawing.start_y = 100;
+        drawing.length = 5;
+        drawing.colour = choice;
+        draw(drawing);
+        const QImage expected = picture({640, 480}, grey, colours[choice - 1],
+                                        {{100, 100, 105, 100}, {105, 100, 105, 105}});
+        EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    }
+}
+
+// The palette entry of edge k, as the table of colours gives it.
+QRgb palette_colour(int entry) {
+    if (entry <= 255)
+        return qRgb(entry, 0, 0);
+    if (entry == 256 || entry == 511 || entry == 767)
+        return qRgb(0, 0, 0);
+    if (entry <= 510)
+        return qRgb(0, entry - 255, 0);
+    if (entry == 512 || entry == 768)
+        return qRgb(0, 0, 1);
+    return qRgb(0, 0, entry - 511);
+}
+
+TEST_F(RendererTest, DrawsEdgeAfterEdgeThroughThePaletteOnWhite) {
+    // 800 edges to the right along row 1: pixel k - 1 keeps the colour of edge k.
+    configure(1000, 4);
+    Drawing drawing;
+    drawing.codes.assign(800, 3);
+    drawing.start_x = 0;
+    drawing.start_y = 1;
+    drawing.multicoloured = true;
+    const auto seen = draw(drawing);
+    const QImage image = surface_copy();
+    struct Named {
+        int edge;
+        QRgb colour;
+    };
+    const Named named[] = {
+        {1, qRgb(1, 0, 0)},   {255, qRgb(255, 0, 0)}, {256, qRgb(0, 0, 0)}, {257, qRgb(0, 2, 0)},
+        {512, qRgb(0, 0, 1)}, {767, qRgb(0, 0, 0)},   {768, qRgb(0, 0, 1)}, {769, qRgb(1, 0, 0)},
+    };
+    for (const Named& edge : named)
+        EXPECT_EQ(image.pixel(edge.edge - 1, 1), edge.colour) << "edge " << edge.edge;
+    for (int edge = 1; edge <= 800; ++edge)
+        EXPECT_EQ(image.pixel(edge - 1, 1), palette_colour((edge - 1) % 768 + 1)) << edge;
+    // The last edge's end, then the white background.
+    EXPECT_EQ(image.pixel(800, 1), palette_colour(800 - 768));
+    for (int x = 801; x < 1000; ++x)
+        EXPECT_EQ(image.pixel(x, 1), white) << x;
+    for (int x = 0; x < 1000; ++x) {
+        EXPECT_EQ(image.pixel(x, 0), white) << x;
+        EXPECT_EQ(image.pixel(x, 2), white) << x;
+    }
+    for (int entry = 1; entry <= palette_length; ++entry) {
+        const colour_value value = palette[entry];
+        EXPECT_EQ(qRgb(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff),
+                  palette_colour(entry))
+            << "entry " << entry;
+    }
+    expect_one_completion_box(seen);
+}
+
+TEST_F(RendererTest, StopsAfterTheFirstEdgeWithoutTheBox) {
+    Drawing drawing;
+    drawing.codes = {3, 2, 3, 4};
+    drawing.start_x = 60;
+    drawing.start_y = 60;
+    drawing.length = 10;
+    drawing.request_raised = false; // lowered before the first look
+    const auto seen = draw(drawing);
+    const QImage expected = picture({640, 480}, grey, dark_green, {{60, 60, 70, 60}});
+    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    EXPECT_TRUE(seen.empty());
+    expect_idle_menus();
+}
+
+TEST_F(RendererTest, StopsBetweenEdgesWhenTheRequestIsLoweredWhileItDraws) {
+    // A long back-and-forth along one row; the stop comes from this thread meanwhile.
+    Drawing drawing;
+    for (int i = 0; i < 8'000'000; ++i)
+        drawing.codes.push_back(i % 2 == 0 ? 3 : 1);
+    std::copy(drawing.codes.begin(), drawing.codes.end(), turn_table + 1);
+    range_last = static_cast<std::int32_t>(drawing.codes.size());
+    start_x_one_way = 10;
+    start_y_one_way = 10;
+    edge_length = 1;
+    alternating_turns = 0;
+    multicolour = 0;
+    colour_choice = 2;
+    set_drawing_menu_state();
+    draw_request.store(1, std::memory_order_release);
+    BoxCloser closer;
+    QTimer::singleShot(5, [] { draw_request.store(0, std::memory_order_release); });
+    test_support::run_on_program_thread(draw_dragon);
+    test_support::process_events_for(20);
+    EXPECT_TRUE(closer.seen().empty());
+    expect_idle_menus();
+}
+
+TEST_F(RendererTest, ShowsTheBoxOnceForEachFinishedDrawingAndClearsTheLastPicture) {
+    Drawing first;
+    first.codes = {4, 4, 4};
+    first.start_x = 500;
+    first.start_y = 400;
+    first.length = 20;
+    first.colour = 3;
+    expect_one_completion_box(draw(first));
+
+    Drawing second;
+    second.codes = {1, 1};
+    second.start_x = 100;
+    second.start_y = 50;
+    second.length = 7;
+    second.colour = 3;
+    expect_one_completion_box(draw(second));
+    const QImage expected = picture({640, 480}, grey, qRgb(230, 140, 140), {{100, 50, 86, 50}});
+    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    expect_idle_menus();
+}
+
+TEST_F(RendererTest, ClipsEdgesBeyondTheSixteenBitRangeInsteadOfWrappingThem) {
+    // 1400 edges of 25 to the right run to x = 35,600, past 32,767; then down and back. Wrapped
+    // positions would throw an edge across the whole surface on both rows.
+    Drawing drawing;
+    drawing.codes.assign(1400, 3);
+    drawing.codes.push_back(2);
+    drawing.codes.insert(drawing.codes.end(), 1400, 1);
+    drawing.start_x = 600;
+    drawing.start_y = 100;
+    drawing.length = 25;
+    draw(drawing);
+    const QImage expected =
+        picture({640, 480}, grey, dark_green, {{600, 100, 639, 100}, {600, 125, 639, 125}});
+    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+}
+
+TEST_F(RendererTest, DrawsALargeDragonWithLongEdgesWhereItsStepsPutThem) {
+    // Order 21, edge 25, from preset 4's one-way start: most of it lies far outside the surface
+    // and beyond the 16-bit range. The expected picture walks the same codes in wide integers.
+    configure(2260, 1750);
+    fold_count = 21;
+    alternating_turns = 0;
+    first_dir_one_way = 4;
+    build_fold_sequence();
+    ASSERT_EQ(range_last, 1 << 21);
+    Drawing drawing;
+    drawing.codes.assign(turn_table + 1, turn_table + 1 + range_last);
+    drawing.start_x = 750;
+    drawing.start_y = 350;
+    drawing.length = 25;
+    const auto seen = draw(drawing);
+    std::vector<Segment> segments;
+    long long x = 750, y = 350, far = 0;
+    for (std::uint8_t code : drawing.codes) {
+        const long long end_x = x + (code == 3 ? 25 : code == 1 ? -25 : 0);
+        const long long end_y = y + (code == 2 ? 25 : code == 4 ? -25 : 0);
+        far = std::max({far, std::abs(end_x), std::abs(end_y)});
+        if (std::max(x, end_x) >= 0 && std::min(x, end_x) < 2260 && std::max(y, end_y) >= 0 &&
+            std::min(y, end_y) < 1750)
+            segments.push_back({int(x), int(y), int(end_x), int(end_y)});
+        x = end_x;
+        y = end_y;
+    }
+    ASSERT_GT(far, 32767) << "the dragon should leave the 16-bit range";
+    const QImage expected = picture({2260, 1750}, grey, dark_green, segments);
+    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    expect_one_completion_box(seen);
+}
+
+} // namespace
