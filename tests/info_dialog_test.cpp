@@ -29,7 +29,7 @@ constexpr text_view construction_text =
 // As the control shows it: the last piece's closing blank is dropped.
 constexpr text_view program_text =
     u"Эта программа строит\tДраконов до 24-го порядка. При этом число \"ребер\" равно  16777216. "
-    u"Программа написана на языке C++. Добавлены фичи: можно сохранять и печатать графику. "
+    u"Написана на C++. Добавлены фичи: можно сохранять и печатать графику. "
     u"Собрана с помощью Qt 6, CMake и GCC.";
 
 QString qt_text(text_view text) {
@@ -112,6 +112,11 @@ TEST(InfoDialog, ControlsAsTheTemplateHasThem) {
             EXPECT_TRUE(label->wordWrap()) << id;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << id;
         }
+        // The program text is worded to wrap into the three lines its label holds (the last may
+        // lose a pixel of its descenders).
+        auto* program = qobject_cast<QLabel*>(test_support::dialog_control(dialog, program_label));
+        ASSERT_NE(program, nullptr);
+        EXPECT_LE(program->heightForWidth(program->width()), program->height() + 1);
     });
 }
 
