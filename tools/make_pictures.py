@@ -6,10 +6,14 @@ bitmap_125.bmp  120 x 33, 4 bits per pixel, uncompressed, standard 16-colour pal
 child_icon.ico  32 x 32, one 16-colour and one 256-colour image: a green dragon on a transparent
                 background.
 
+It also writes the icon as packaging/dragon.png, 32 x 32 RGBA, which the installation puts among
+the desktop's icons for the program's menu entry.
+
 Run it again only to change a picture; the build embeds the files as they are.
 """
 import os
 import struct
+import zlib
 
 VGA_PALETTE = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
@@ -86,16 +90,22 @@ def write_bitmap(path):
         out.write(header + info_header(120, 33, 4, 16, len(pixels)) + palette + pixels)
 
 
+TRANSPARENT = -1
+
+
+def icon_grid():
+    return plot(dragon_points(6, 2), 32, 32, TRANSPARENT, [DARK_GREEN, BLACK])
+
+
 def icon_image(bits):
-    transparent = -1
-    grid = plot(dragon_points(6, 2), 32, 32, transparent, [DARK_GREEN, BLACK])
+    grid = icon_grid()
     colours = VGA_PALETTE if bits == 4 else VGA_PALETTE + [(0, 0, 0)] * 240
     pixels = packed_rows([[max(c, 0) for c in row] for row in grid], bits)
     mask_rows = []
     for row in reversed(grid):
         value = 0
         for c in row:
-            value = (value << 1) | (1 if c == transparent else 0)
+            value = (value << 1) | (1 if c == TRANSPARENT else 0)
         mask_rows.append(struct.pack(">I", value))
     mask = b"".join(mask_rows)
     header = info_header(32, 64, bits, len(colours), len(pixels) + len(mask))
@@ -115,7 +125,28 @@ def write_icon(path):
         out.write(directory + entries + b"".join(image for _, image in images))
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def write_icon_png(path):
+    """The icon as 8-bit RGBA, truecolour with alpha, each row led by filter type 0 (none)."""
+    grid = icon_grid()
+    rows = b""
+    for row in grid:
+        rows += b"\0"
+        for c in row:
+            rows += bytes([0, 0, 0, 0]) if c == TRANSPARENT else bytes(VGA_PALETTE[c]) + b"\xff"
+    header = struct.pack(">IIBBBBB", 32, 32, 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
+                  png_chunk(b"IDAT", zlib.compress(rows, 9)) + png_chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
-    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dialogs", "pictures")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    folder = os.path.join(root, "dialogs", "pictures")
     write_bitmap(os.path.join(folder, "bitmap_125.bmp"))
     write_icon(os.path.join(folder, "child_icon.ico"))
+    os.makedirs(os.path.join(root, "packaging"), exist_ok=True)
+    write_icon_png(os.path.join(root, "packaging", "dragon.png"))
