@@ -1,0 +1,209 @@
+// dragon_picture_check: works out the picture of a dragon and checks a saved BMP against it.
+//
+//   dragon_picture_check --preset 1..5 --folds 1..23 --edge 1..25 --turns one-way|alternating
+//                        --colour 1..4|multi  ACTION
+//   ACTION: --write-expected FILE    the finished picture as a BMP
+//           --check FILE             FILE must be the finished picture, pixel for pixel
+//           --check-stopped FILE     FILE must be the picture of a drawing stopped part way
+//           --bounds                 the rectangle that the whole curve covers, and the last
+//                                    edge that leaves a pixel on the surface
+//   With --check or --check-stopped, --expected-out FILE and --diff-out FILE keep the expected
+//   picture and a picture of the differences for a look afterwards.
+//
+// Exit status: 0 when the check holds, 1 when it does not, 2 for a wrong command line.
+#include "dragon_picture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+using namespace dragon_picture;
+
+namespace {
+
+struct Options {
+    Dragon dragon;
+    std::string action;
+    std::string file;
+    std::string expected_out;
+    std::string diff_out;
+};
+
+[[noreturn]] void usage(const std::string& problem) {
+    std::fprintf(stderr,
+                 "dragon_picture_check: %s\n"
+                 "usage: dragon_picture_check --preset 1..5 --folds 1..23 --edge 1..25\n"
+                 "       --turns one-way|alternating --colour 1..4|multi\n"
+                 "       (--write-expected FILE | --check FILE | --check-stopped FILE | --bounds)\n"
+                 "       [--expected-out FILE] [--diff-out FILE]\n",
+                 problem.c_str());
+    std::exit(2);
+}
+
+int number_in(const std::string& text, int low, int high, const char* what) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high)
+        usage(std::string(what) + " must be " + std::to_string(low) + " to " +
+              std::to_string(high));
+    return static_cast<int>(value);
+}
+
+Options parse(int argc, char** argv) {
+    std::map<std::string, std::string> values;
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--bounds") {
+            options.action = name;
+            continue;
+        }
+        if (i + 1 >= argc)
+            usage(name + " needs a value");
+        values[name] = argv[++i];
+    }
+    for (const char* action : {"--write-expected", "--check", "--check-stopped"}) {
+        if (values.count(action)) {
+            if (!options.action.empty())
+                usage("give one action only");
+            options.action = action;
+            options.file = values[action];
+            values.erase(action);
+        }
+    }
+    if (options.action.empty())
+        usage("no action given");
+    for (const char* required : {"--preset", "--folds", "--edge", "--turns", "--colour"})
+        if (!values.count(required))
+            usage(std::string(required) + " is missing");
+    Dragon& dragon = options.dragon;
+    dragon.video_choice = number_in(values["--preset"], 1, preset_count, "--preset");
+    dragon.fold_count = number_in(values["--folds"], 1, 23, "--folds");
+    dragon.edge_length = number_in(values["--edge"], 1, 25, "--edge");
+    const std::string turns = values["--turns"];
+    if (turns != "one-way" && turns != "alternating")
+        usage("--turns must be one-way or alternating");
+    dragon.alternating_turns = turns == "alternating";
+    dragon.multicolour = values["--colour"] == "multi";
+    if (!dragon.multicolour)
+        dragon.colour_choice = number_in(values["--colour"], 1, 4, "--colour");
+    options.expected_out = values["--expected-out"];
+    options.diff_out = values["--diff-out"];
+    values.erase("--preset");
+    values.erase("--folds");
+    values.erase("--edge");
+    values.erase("--turns");
+    values.erase("--colour");
+    values.erase("--expected-out");
+    values.erase("--diff-out");
+    if (!values.empty())
+        usage("unknown option " + values.begin()->first);
+    return options;
+}
+
+std::string colour_text(rgb_colour colour) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(%u, %u, %u)", colour >> 16, (colour >> 8) & 0xFF,
+                  colour & 0xFF);
+    return text;
+}
+
+void keep_artefacts(const Options& options, const Picture& expected, const Picture& actual) {
+    if (!options.expected_out.empty())
+        write_bmp(options.expected_out, expected);
+    if (!options.diff_out.empty() && expected.width == actual.width &&
+        expected.height == actual.height)
+        write_bmp(options.diff_out, difference_picture(expected, actual));
+}
+
+int check_finished(const Options& options, const Picture& actual) {
+    const Picture expected = render(options.dragon);
+    keep_artefacts(options, expected, actual);
+    const Difference difference = compare(expected, actual);
+    if (!difference.size_mismatch.empty()) {
+        std::printf("FAIL: the picture is %s\n", difference.size_mismatch.c_str());
+        return 1;
+    }
+    if (difference.differing_pixels != 0) {
+        const Bounds& b = difference.bounds;
+        std::printf("FAIL: %lld pixels differ, within (%lld, %lld) to (%lld, %lld); the first at "
+                    "(%d, %d) is %s where %s was expected\n",
+                    static_cast<long long>(difference.differing_pixels),
+                    static_cast<long long>(b.top_left.x), static_cast<long long>(b.top_left.y),
+                    static_cast<long long>(b.bottom_right.x),
+                    static_cast<long long>(b.bottom_right.y), difference.first_x,
+                    difference.first_y,
+                    colour_text(actual.at(difference.first_x, difference.first_y)).c_str(),
+                    colour_text(expected.at(difference.first_x, difference.first_y)).c_str());
+        return 1;
+    }
+    std::printf("OK: all %d x %d pixels are those of the finished dragon of %lld edges\n",
+                expected.width, expected.height,
+                static_cast<long long>(edge_count(options.dragon)));
+    return 0;
+}
+
+int check_stopped(const Options& options, const Picture& actual) {
+    const PrefixMatch match = match_prefix(options.dragon, actual);
+    const std::int64_t total = edge_count(options.dragon);
+    if (!match.matches) {
+        const Picture closest = render(options.dragon, match.closest);
+        keep_artefacts(options, closest, actual);
+        if (actual.width != closest.width || actual.height != closest.height) {
+            std::printf("FAIL: the picture is %d x %d instead of %d x %d\n", actual.width,
+                        actual.height, closest.width, closest.height);
+            return 1;
+        }
+        std::printf("FAIL: no prefix of the drawing gives this picture; the closest, after %lld "
+                    "of %lld edges, differs in %lld pixels\n",
+                    static_cast<long long>(match.closest), static_cast<long long>(total),
+                    static_cast<long long>(match.closest_difference));
+        return 1;
+    }
+    keep_artefacts(options, render(options.dragon, match.first_match), actual);
+    const long long first = match.first_match;
+    const long long last = match.last_match;
+    if (first == 0) {
+        std::printf("FAIL: the picture is the bare cleared surface; nothing was drawn\n");
+        return 1;
+    }
+    if (last == total) {
+        std::printf(
+            "FAIL: the picture is that of the first %lld to %lld edges, the finished dragon "
+            "among them, not that of a stopped one\n",
+            first, static_cast<long long>(total));
+        return 1;
+    }
+    std::printf("OK: the picture is that of the first %lld%s%s of %lld edges: stopped part way\n",
+                first, last != first ? " to " : "",
+                last != first ? std::to_string(last).c_str() : "", static_cast<long long>(total));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    if (options.action == "--bounds") {
+        const Bounds b = curve_bounds(options.dragon);
+        std::printf("corners from (%lld, %lld) to (%lld, %lld); the last edge on the surface is "
+                    "edge %lld of %lld\n",
+                    static_cast<long long>(b.top_left.x), static_cast<long long>(b.top_left.y),
+                    static_cast<long long>(b.bottom_right.x),
+                    static_cast<long long>(b.bottom_right.y),
+                    static_cast<long long>(last_edge_on_surface(options.dragon)),
+                    static_cast<long long>(edge_count(options.dragon)));
+        return 0;
+    }
+    if (options.action == "--write-expected")
+        return write_bmp(options.file, render(options.dragon)) ? 0 : 1;
+    std::string error;
+    const std::optional<Picture> actual = read_bmp(options.file, error);
+    if (!actual) {
+        std::printf("FAIL: %s\n", error.c_str());
+        return 1;
+    }
+    return options.action == "--check" ? check_finished(options, *actual)
+                                       : check_stopped(options, *actual);
+}
