@@ -1,0 +1,153 @@
+// Drives the whole program in the test process, as a user would.
+#include "tests/program_driver.h"
+
+#include "app/program_state.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/window_services.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace program_driver {
+
+void as_user(const std::function<void()>& script) {
+    test_support::run_on_program_thread(script);
+}
+
+void run_on_window(const std::function<void()>& work) {
+    platform::call_on_window_thread(work);
+}
+
+void start_program(int size_button_id) {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    menu_setup_hook();
+    platform::create_frame();
+    platform::show_frame();
+    platform::start_program_thread(program_main);
+    as_user([size_button_id] {
+        QWidget* question = wait_for_modal();
+        ASSERT_NE(question, nullptr) << "the video memory question did not appear";
+        if (size_button_id != 0)
+            click_control(question, size_button_id);
+        click_control(question, 1088); // "Дальше"
+        ASSERT_TRUE(wait_until([] {
+            platform::SurfaceReadLock surface;
+            return !surface.image().isNull() && surface.image().pixel(0, 0) == qRgb(127, 127, 127);
+        })) << "the grey surface did not appear";
+    });
+}
+
+QAction* menu_item(int menu, int item) {
+    QList<QAction*> menus;
+    for (QAction* action : platform::frame()->menuBar()->actions())
+        if (action->menu() != nullptr)
+            menus.append(action);
+    if (menu < 1 || menu > menus.size())
+        return nullptr;
+    QAction* title = menus[menu - 1];
+    if (item == 0)
+        return title;
+    const QList<QAction*> items = title->menu()->actions();
+    return item <= items.size() ? items[item - 1] : nullptr;
+}
+
+void choose(int menu, int item) {
+    on_window([=] {
+        QAction* action = menu_item(menu, item);
+        ASSERT_NE(action, nullptr);
+        // The command runs from the event loop, as after a click, not inside this call.
+        QTimer::singleShot(0, action, [action] {
+            if (action->isEnabled() && QApplication::activeModalWidget() == nullptr)
+                action->trigger();
+        });
+    });
+}
+
+bool item_enabled(int menu, int item) {
+    return on_window([=] { return menu_item(menu, item)->isEnabled(); });
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeout_milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!on_window(condition)) {
+        if (timer.elapsed() > timeout_milliseconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+QWidget* wait_for_modal(int timeout_milliseconds) {
+    QWidget* modal = nullptr;
+    wait_until(
+        [&] {
+            modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal->isVisible();
+        },
+        timeout_milliseconds);
+    return modal;
+}
+
+bool modal_open() {
+    return on_window([] { return QApplication::activeModalWidget() != nullptr; });
+}
+
+void click_control(QWidget* dialog, int control_id) {
+    on_window([=] {
+        QWidget* control = test_support::dialog_control(dialog, control_id);
+        ASSERT_NE(control, nullptr) << "no control " << control_id;
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(4, control->height() / 2));
+    });
+}
+
+QWidget* completion_box() {
+    return on_window([] {
+        return static_cast<QWidget*>(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+    });
+}
+
+bool no_completion_box_for(int milliseconds) {
+    return !wait_until([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                       milliseconds);
+}
+
+void close_message_box(QWidget* box) {
+    on_window([=] { QTest::keyClick(box, Qt::Key_Return); });
+}
+
+bool wait_until_idle(int timeout_milliseconds) {
+    return wait_until(
+        [] {
+            return draw_request.load(std::memory_order_acquire) == 0 &&
+                   renderer_busy.load(std::memory_order_acquire) == 0;
+        },
+        timeout_milliseconds);
+}
+
+QImage surface_copy() {
+    return on_window([] {
+        platform::SurfaceReadLock surface;
+        return surface.image().copy();
+    });
+}
+
+} // namespace program_driver

@@ -1,0 +1,83 @@
+// Drives the whole program in the test process, as a user would: the frame, its menus, the
+// program thread with its start-up question and idle loop, the dialogs and the completion box.
+//
+// The user is a thread of its own (as_user): it looks and acts through the window thread, one
+// call at a time, while the window thread runs its event loops — the main one, a dialog's or a
+// message box's, whichever is running — just as they run for a real user.
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace program_driver {
+
+// Runs the script on the user's thread while this thread, the window thread, serves events.
+void as_user(const std::function<void()>& script);
+
+// Runs the work on the window thread and hands back its result.
+template <typename Work>
+auto on_window(Work work) -> decltype(work());
+
+// Starts the program once per process as main() does, answers the video memory question with the
+// size button of the given id (0: none, "Дальше" at once) and waits until the drawing window
+// shows its grey surface. Called on the window thread, outside as_user.
+void start_program(int size_button_id);
+
+// The program's menu item, 1-based among the program's menus, separators counted; item 0 is the
+// menu's title. Window thread only.
+QAction* menu_item(int menu, int item);
+
+// What follows is for the user's thread.
+
+// Chooses a menu item as a click would: it is reached only while it is enabled and no modal
+// window is open.
+void choose(int menu, int item);
+
+bool item_enabled(int menu, int item);
+
+// Waits until the condition, evaluated on the window thread, holds; false if time runs out.
+bool wait_until(const std::function<bool()>& condition, int timeout_milliseconds = 20000);
+
+// The modal window on top, waiting up to the timeout for one; null if none came.
+QWidget* wait_for_modal(int timeout_milliseconds = 20000);
+
+// Whether a modal window is open now.
+bool modal_open();
+
+// Clicks the control of the open dialog with a real mouse click.
+void click_control(QWidget* dialog, int control_id);
+
+// The completion box if it is on top now, else null.
+QWidget* completion_box();
+
+// Whether no completion box shows up for the given time.
+bool no_completion_box_for(int milliseconds);
+
+// Closes a message box with its OK button, by a real key press.
+void close_message_box(QWidget* box);
+
+// Waits until the renderer has nothing to draw and has let go of the sequence.
+bool wait_until_idle(int timeout_milliseconds = 20000);
+
+// A copy of the whole surface.
+QImage surface_copy();
+
+// Implementation of on_window.
+void run_on_window(const std::function<void()>& work);
+
+template <typename Work>
+auto on_window(Work work) -> decltype(work()) {
+    if constexpr (std::is_void_v<decltype(work())>) {
+        run_on_window(work);
+    } else {
+        decltype(work()) result{};
+        run_on_window([&] { result = work(); });
+        return result;
+    }
+}
+
+} // namespace program_driver
