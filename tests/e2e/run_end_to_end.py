@@ -731,9 +731,10 @@ class EndToEnd:
         self.step(f"{run_name}-start-up", self.check_start_up)
 
     def keep_finished_picture(self):
-        """A view of the finished gradient dragon for the README: the frame's top left part."""
+        """A view of the finished gradient dragon for the README: the top left of the frame, under
+        the window manager's title bar."""
         self.display.finish_screenshots()
-        run(["convert", self.finished_screenshot, "-crop", "760x560+0+0", "+repage",
+        run(["convert", self.finished_screenshot, "-crop", "760x540+0+19", "+repage",
              os.path.join(self.work_dir, "finished-picture.png")])
 
     def close_frame(self):
