@@ -14,12 +14,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QWindow>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <array>
@@ -150,6 +153,31 @@ private:
     qreal character_height_ = 0;
 };
 
+// A group box drawn as the templates expect it: the frame runs through the middle of the caption,
+// so that the controls placed just below the caption stay clear of it.
+class CaptionedGroupBox final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int middle = metrics.height() / 2;
+        qDrawShadeRect(&painter, rect().adjusted(0, middle, 0, 0), palette(), true);
+        if (title().isEmpty())
+            return;
+        constexpr int gap = 3; // between the caption and the frame on either side
+        const int caption_width = std::min(metrics.horizontalAdvance(title()) + 2 * gap, width());
+        const int left = alignment() & Qt::AlignHCenter ? (width() - caption_width) / 2 : 2 * gap;
+        const QRect caption(left, 0, caption_width, metrics.height());
+        painter.fillRect(caption, palette().window());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
+    }
+};
+
 // A radio button that a click always leaves checked; its group is the dialog's business.
 class GroupRadioButton final : public QRadioButton {
 public:
@@ -190,11 +218,18 @@ public:
                 widgets_[index]->lower();
         }
         centred_ = (layout.style & dialog_centred) != 0;
+        draws_own_frame_ =
+            (layout.style & dialog_modal_frame) != 0 && (layout.style & dialog_title_bar) == 0;
         if (centred_)
             centre_on_screen();
     }
 
     void show_modal() {
+        // X11 window managers show the program's name for an empty title; a blank keeps the
+        // title bar as empty as the template has it.
+        create();
+        if (windowTitle().isEmpty())
+            windowHandle()->setTitle(QStringLiteral(" "));
         show();
         // Now that the window has its frame, the whole of it is centred, the frame included.
         if (centred_)
@@ -287,6 +322,15 @@ protected:
     // Closing by the window manager does nothing; only the program closes the dialog.
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 
+    // Without a title bar the window manager draws no frame either, so the dialog draws its own.
+    void paintEvent(QPaintEvent* event) override {
+        QDialog::paintEvent(event);
+        if (!draws_own_frame_)
+            return;
+        QPainter painter(this);
+        qDrawWinPanel(&painter, rect(), palette(), false);
+    }
+
 private:
     void build_control(int index, const ControlTemplate& control, const DialogUnits& units) {
         const QRect area = units.rect(control.x, control.y, control.width, control.height);
@@ -336,17 +380,21 @@ private:
     QWidget* build_text(const ControlTemplate& control) {
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
-        label->setAlignment(
-            (control.style & style_align_centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        const Qt::Alignment across =
+            control.style & style_align_centre ? Qt::AlignHCenter : Qt::AlignLeft;
+        label->setAlignment(across | Qt::AlignTop);
         label->setWordWrap((control.style & style_word_wrap) != 0);
-        if (control.style & style_sunken_frame)
+        if (control.style & style_sunken_frame) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            // A one-line box is hardly higher than the font; centred, no part of the text is cut.
+            label->setAlignment(across | Qt::AlignVCenter);
+        }
         label->setFocusPolicy(Qt::NoFocus);
         return label;
     }
 
     QWidget* build_group_box(const ControlTemplate& control) {
-        auto* box = new QGroupBox(this);
+        auto* box = new CaptionedGroupBox(this);
         box->setAlignment(control.style & style_caption_centred ? Qt::AlignHCenter : Qt::AlignLeft);
         box->setFocusPolicy(Qt::NoFocus);
         return box;
@@ -455,6 +503,7 @@ private:
     std::array<QWidget*, dialog_control_capacity> widgets_{};
     QPushButton* default_button_ = nullptr;
     bool centred_ = false;
+    bool draws_own_frame_ = false;
     bool closed_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -805,6 +806,97 @@ TEST_F(DialogServices, GeometryInDialogUnits) {
         const QRect screen = window->screen()->availableGeometry();
         EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 1);
         EXPECT_LE(std::abs(window->frameGeometry().center().y() - screen.center().y()), 1);
+    });
+}
+
+// Rows of the image that hold text ink, darker than the dialog face.
+std::vector<int> ink_rows(const QImage& image) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 100) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(DialogServices, UntitledDialogsDrawTheirOwnFrame) {
+    struct Look {
+        std::int32_t template_id;
+        bool framed;
+        const char* title_shown;
+    };
+    for (Look look :
+         {Look{video_memory_template_id, true, " "}, Look{layout_template_id, false, "Layout"},
+          Look{parameters_template_id, false, " "}}) {
+        DialogRecord dialog{};
+        ASSERT_TRUE(dialog_init(look.template_id, dialog));
+        run_with(dialog, [&](QWidget* window) {
+            // An empty title stays empty on the title bar instead of the program's name.
+            EXPECT_EQ(window->windowHandle()->title(), look.title_shown) << look.template_id;
+            const QImage image = window->grab().toImage();
+            const QColor face = window->palette().color(QPalette::Window);
+            const int middle = image.height() / 2;
+            const QColor left = image.pixelColor(0, middle);
+            const QColor right = image.pixelColor(image.width() - 1, middle);
+            if (look.framed) {
+                EXPECT_GT(left.lightness(), right.lightness()) << "a raised edge";
+                EXPECT_NE(right, face);
+            } else {
+                EXPECT_EQ(left, face) << look.template_id;
+                EXPECT_EQ(right, face) << look.template_id;
+            }
+        });
+    }
+}
+
+TEST_F(DialogServices, SunkenTextIsNotCut) {
+    DialogRecord dialog{};
+    ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
+    dialog_set_text(dialog, 1113, u"разрешение 1600 на 1200");
+    run_with(dialog, [&](QWidget* window) {
+        QLabel* line = control<QLabel>(window, 1113);
+        ASSERT_NE(line, nullptr);
+        // The same text in a box of room enough shows how many rows of ink it has.
+        QLabel roomy(line->text());
+        roomy.setFont(line->font());
+        roomy.resize(line->width(), line->height() * 3);
+        const std::vector<int> whole = ink_rows(roomy.grab().toImage());
+        QImage inside = line->grab().toImage().copy(line->contentsRect());
+        const std::vector<int> shown = ink_rows(inside);
+        ASSERT_FALSE(whole.empty());
+        EXPECT_EQ(shown.size(), whole.size()) << "rows of the text lost in the box";
+    });
+}
+
+TEST_F(DialogServices, GroupBoxFrameRunsThroughItsCaption) {
+    DialogRecord dialog{};
+    ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
+    dialog_set_text(dialog, 1086, u"Сколько у вас видеопамяти?");
+    run_with(dialog, [&](QWidget* window) {
+        QGroupBox* box = control<QGroupBox>(window, 1086);
+        ASSERT_NE(box, nullptr);
+        const QImage image = box->grab().toImage();
+        const QColor face = box->palette().color(QPalette::Window);
+        // The top line, found at the left edge, beside the caption.
+        int top_line = -1;
+        for (int y = 0; y < image.height() && top_line < 0; ++y) {
+            if (image.pixelColor(4, y) != face)
+                top_line = y;
+        }
+        const int caption_middle = QFontMetrics(box->font()).height() / 2;
+        EXPECT_EQ(top_line, caption_middle);
+        // Across the caption the line gives way to the text.
+        const std::vector<int> caption =
+            ink_rows(image.copy(image.width() / 2 - 20, 0, 40, image.height()));
+        ASSERT_FALSE(caption.empty());
+        EXPECT_LT(caption.front(), caption_middle) << "the caption's ink rises above the line";
+        QWidget* first = test_support::dialog_control(window, 1107);
+        ASSERT_NE(first, nullptr);
+        EXPECT_GT(first->y() - box->y(), top_line) << "the first button sits below the line";
     });
 }
 
