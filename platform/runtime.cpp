@@ -37,20 +37,26 @@ void call_on_window_thread(const std::function<void()>& work) {
         return;
     }
     release_surface_hold();
-    // The wait uses a standard mutex and condition so that the hand-over of everything the work
-    // wrote is visible to the thread sanitizer as well.
+    // Qt's queue hands the call over through its own futexes, which the thread sanitizer cannot
+    // see. The hand-over itself therefore also passes through standard locks: one held while the
+    // call is posted and taken before it runs, and one with the condition for the way back.
+    static std::mutex posting;
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&] {
-            work();
-            std::lock_guard lock(mutex);
-            done = true;
-            finished.notify_one();
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard posted(posting);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                { std::lock_guard received(posting); }
+                work();
+                std::lock_guard lock(mutex);
+                done = true;
+                finished.notify_one();
+            },
+            Qt::QueuedConnection);
+    }
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
 }
