@@ -3,6 +3,7 @@
 #include "platform/dialog_services.h"
 
 #include "platform/dialog_services_internal.h"
+#include "platform/qt_text.h"
 #include "platform/runtime.h"
 
 #include <QApplication>
@@ -113,14 +114,9 @@ std::int32_t clamped_position(const ControlRecord& bar, std::int32_t position) {
 // ---------------------------------------------------------------------------------------------
 // Qt widgets.
 
-QString to_qstring(text_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
-
 QString shown_label(const ControlRecord& control) {
-    return to_qstring(without_trailing_blanks(
-        text_view(control.label, static_cast<std::size_t>(control.label_length))));
+    return platform::shown_text(
+        text_view(control.label, static_cast<std::size_t>(control.label_length)));
 }
 
 // Dialog units: a quarter of the dialog font's average character width across, an eighth of its
@@ -204,8 +200,8 @@ public:
                    std::function<void()> on_closed)
         : QDialog(owner, window_flags(layout.style)), record_(record),
           on_closed_(std::move(on_closed)) {
-        setWindowTitle(to_qstring(without_trailing_blanks(layout.title)));
-        setFont(QFont(to_qstring(layout.font_family), layout.font_points));
+        setWindowTitle(platform::shown_text(layout.title));
+        setFont(QFont(platform::shown_text(layout.font_family), layout.font_points));
         setWindowModality(Qt::ApplicationModal);
         const DialogUnits units(font());
         setFixedSize(units.x(layout.width), units.y(layout.height));
