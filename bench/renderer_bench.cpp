@@ -1,2 +1,223 @@
+// The renderer's speed: draw_dragon of the one-way order-23 dragon (8,388,608 edges of length 1)
+// on a 3200 x 2400 surface, run as the program runs it, against a bare loop that clears a QImage
+// of that size and writes the same pixels straight into it.
+//
+// draw_dragon runs on a program thread of its own while this thread, the window thread, serves
+// its events in an event loop (repaint timer included), as in the program. A finished drawing
+// ends with the completion box, which waits for the user; the window thread closes it as soon as
+// it is shown. Two times are reported for each drawing:
+//   to_box — from the call until the box is shown: clear, colours, every edge with its stop
+//            check and the surface lock. This is what compares with the bare loop.
+//   whole  — the call until it returns, box and idle menus included.
+#include "app/menu_bar.h"
+#include "app/program_state.h"
+#include "engine/fold_sequence.h"
+#include "engine/renderer.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "platform/window_services.h"
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int surface_width = 3200;
+constexpr int surface_height = 2400;
+constexpr std::int32_t order = 23;
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when the completion box is shown and closes it right away.
+class BoxCloser : public QObject {
+public:
+    Clock::time_point shown_at;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            shown_at = Clock::now();
+            QTimer::singleShot(0, box, [box] { box->accept(); });
+        }
+        return false;
+    }
+};
+
+BoxCloser* box_closer = nullptr;
+
+// The one-way dragon of order 23, its start point chosen so that the whole curve lies on the
+// surface as far as it fits, centred.
+void prepare_sequence() {
+    fold_count = order;
+    alternating_turns = 0;
+    first_dir_one_way = 4;
+    build_fold_sequence();
+    std::int64_t x = 0, y = 0, left = 0, right = 0, top = 0, bottom = 0;
+    for (std::int32_t k = 1; k <= range_last; ++k) {
+        switch (turn_table[k]) {
+        case 1:
+            --x;
+            break;
+        case 2:
+            ++y;
+            break;
+        case 3:
+            ++x;
+            break;
+        case 4:
+            --y;
+            break;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    start_x_one_way = static_cast<std::int32_t>((surface_width - (right - left)) / 2 - left);
+    start_y_one_way = static_cast<std::int32_t>((surface_height - (bottom - top)) / 2 - top);
+    edge_length = 1;
+    colour_choice = 2;
+}
+
+// Returns how long draw_dragon took until its box was shown and until it returned.
+std::pair<double, double> run_draw_dragon() {
+    Clock::time_point started;
+    Clock::time_point returned;
+    QEventLoop loop;
+    draw_request.store(1, std::memory_order_release);
+    std::thread program([&] {
+        started = Clock::now();
+        draw_dragon();
+        returned = Clock::now();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    program.join();
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    return {seconds(box_closer->shown_at - started), seconds(returned - started)};
+}
+
+void BM_draw_dragon(benchmark::State& state, bool multicoloured, bool to_box) {
+    multicolour = multicoloured ? 1 : 0;
+    for (auto _ : state) {
+        const auto [until_box, whole] = run_draw_dragon();
+        state.SetIterationTime(to_box ? until_box : whole);
+    }
+    state.SetItemsProcessed(state.iterations() * range_last);
+}
+
+// The same pixels, written by the simplest loop there is: clear, then one pixel per edge end.
+void BM_bare_loop(benchmark::State& state) {
+    QImage image(surface_width, surface_height, QImage::Format_RGB32);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+    const std::ptrdiff_t stride = image.bytesPerLine() / 4;
+    const std::uint32_t pen = 0xff006400;
+    for (auto _ : state) {
+        image.fill(0xff7f7f7fu);
+        std::int32_t x = start_x_one_way;
+        std::int32_t y = start_y_one_way;
+        const auto plot = [&] {
+            if (static_cast<std::uint32_t>(x) < surface_width &&
+                static_cast<std::uint32_t>(y) < surface_height)
+                pixels[y * stride + x] = pen;
+        };
+        plot();
+        for (std::int32_t k = 1; k <= range_last; ++k) {
+            switch (turn_table[k]) {
+            case 1:
+                --x;
+                break;
+            case 2:
+                ++y;
+                break;
+            case 3:
+                ++x;
+                break;
+            case 4:
+                --y;
+                break;
+            }
+            plot();
+        }
+        benchmark::DoNotOptimize(pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * range_last);
+}
+
+// Only the edges: draw_edge for every code on a program thread, the window thread waiting.
+void BM_draw_edges(benchmark::State& state) {
+    set_pen_colour(rgb(0, 100, 0));
+    draw_request.store(1, std::memory_order_release);
+    for (auto _ : state) {
+        std::thread program([] {
+            std::int32_t x = start_x_one_way;
+            std::int32_t y = start_y_one_way;
+            for (std::int32_t k = 1; k <= range_last; ++k) {
+                draw_edge(turn_table[k], x, y);
+                if (draw_request.load(std::memory_order_acquire) == 0)
+                    break;
+            }
+            platform::release_surface_hold();
+        });
+        program.join();
+    }
+    state.SetItemsProcessed(state.iterations() * range_last);
+}
+
+void register_benchmarks() {
+    benchmark::RegisterBenchmark("draw_edges", BM_draw_edges)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("bare_loop", BM_bare_loop)->Unit(benchmark::kMillisecond);
+    for (const bool multicoloured : {false, true}) {
+        for (const bool to_box : {true, false}) {
+            const std::string name = std::string("draw_dragon/") +
+                                     (multicoloured ? "multicoloured" : "single") + "/" +
+                                     (to_box ? "to_box" : "whole");
+            benchmark::RegisterBenchmark(name.c_str(), BM_draw_dragon, multicoloured, to_box)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime_dir = QDir::tempPath() + "/dragon-bench-runtime";
+        QDir().mkpath(runtime_dir);
+        QFile::setPermissions(runtime_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime_dir.toUtf8());
+    }
+    QApplication& application = platform::create_application(argc, argv);
+    menu_setup_hook();
+    platform::create_frame();
+    platform::show_frame();
+    platform::open_drawing_window(surface_width, surface_height);
+    box_closer = new BoxCloser;
+    application.installEventFilter(box_closer);
+    prepare_sequence();
+
+    benchmark::Initialize(&argc, argv);
+    register_benchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::exit_process();
+}

@@ -20,6 +20,10 @@ constexpr PenColour single_colours[] = {
     {0, 0, 120},
 };
 
+// The step of each direction code, 1 left, 2 down, 3 right, 4 up; other codes stay put.
+constexpr std::int32_t step_x[8] = {0, -1, 0, 1, 0, 0, 0, 0};
+constexpr std::int32_t step_y[8] = {0, 0, 1, 0, -1, 0, 0, 0};
+
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
 void fill_palette() {
@@ -85,22 +89,9 @@ void draw_dragon() {
 
 void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
     move_pen_to(x, y);
-    std::int32_t end_x = x;
-    std::int32_t end_y = y;
-    switch (code) {
-    case 1:
-        end_x -= edge_length;
-        break;
-    case 2:
-        end_y += edge_length;
-        break;
-    case 3:
-        end_x += edge_length;
-        break;
-    case 4:
-        end_y -= edge_length;
-        break;
-    }
+    // By table rather than by branches: the headings follow each other unpredictably.
+    const std::int32_t end_x = x + step_x[code & 7] * edge_length;
+    const std::int32_t end_y = y + step_y[code & 7] * edge_length;
     line_to(end_x, end_y);
     x = end_x;
     y = end_y;

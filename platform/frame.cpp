@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
 
@@ -261,6 +262,8 @@ std::int32_t message_box(text_view text, text_view caption, std::int32_t) {
         box.setText(shown);
         box.setWindowTitle(shown_caption);
         box.setStandardButtons(QMessageBox::Ok);
+        // No icon anywhere: some styles would decorate the button.
+        box.button(QMessageBox::Ok)->setIcon(QIcon());
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     });

@@ -54,13 +54,16 @@ Surface surface;
 // call and lets go of the surface when it is not zero.
 std::atomic<int> readers_waiting{0};
 
-// Whether this thread keeps surface_mutex locked between its drawing calls.
-thread_local bool holding_surface = false;
+// Whether this thread has surface_mutex locked. A drawing thread keeps it between its calls; the
+// window thread takes it for one call at a time, since it may wait for other threads in many
+// ways (a join, a modal loop) and must never do so while it keeps the surface.
+// Qt has us build position-independent code, whose default thread-local access is a call; the
+// platform is linked into executables only, so the direct model is safe and keeps the common
+// path of a drawing call free of it.
+enum class Hold : unsigned char { none, between_calls, for_one_call };
+[[gnu::tls_model("initial-exec")]] thread_local Hold hold = Hold::none;
 // How deeply this thread is inside SurfaceReadLocks; a nested one takes nothing.
 thread_local int read_depth = 0;
-// The window thread takes the surface for one call at a time: it may wait for other threads in
-// many ways (a join, a modal loop) and must never do so while it keeps the surface.
-thread_local bool release_after_each_call = false;
 
 QWidget* the_surface_widget = nullptr;
 
@@ -93,35 +96,42 @@ void take_surface_slowly() {
          waiting = readers_waiting.load(std::memory_order_acquire))
         readers_waiting.wait(waiting, std::memory_order_acquire);
     surface_mutex.lock();
-    holding_surface = true;
+    hold = platform::on_window_thread() ? Hold::for_one_call : Hold::between_calls;
     thread_local HoldReleaser releaser;
     (void)releaser;
-    release_after_each_call = platform::on_window_thread();
     own_the_pixels();
 }
 
-// Every drawing call holds one of these. Taking it costs one thread-local test and one relaxed
-// load when the thread already keeps the surface and nobody else asks for it.
-class DrawingCall {
+// Whether this thread may draw straight away: it keeps the surface and nobody else asks for it.
+// One thread-local test and one relaxed load; everything else is the slow path's.
+inline bool surface_in_hand() {
+    return hold == Hold::between_calls && readers_waiting.load(std::memory_order_relaxed) == 0;
+}
+
+// Holds the surface through one drawing call that found it not in hand: takes it, and on the
+// window thread gives it back at the end of the call.
+class SurfaceTaken {
 public:
-    DrawingCall() {
-        if (holding_surface && readers_waiting.load(std::memory_order_relaxed) == 0) [[likely]]
-            return;
-        take_surface_slowly();
-    }
-    ~DrawingCall() {
-        if (release_after_each_call) [[unlikely]]
+    SurfaceTaken() { take_surface_slowly(); }
+    ~SurfaceTaken() {
+        if (hold == Hold::for_one_call)
             platform::release_surface_hold();
     }
-    DrawingCall(const DrawingCall&) = delete;
-    DrawingCall& operator=(const DrawingCall&) = delete;
+    SurfaceTaken(const SurfaceTaken&) = delete;
+    SurfaceTaken& operator=(const SurfaceTaken&) = delete;
 };
 
-void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-    surface.dirty_left = std::min(surface.dirty_left, left);
-    surface.dirty_top = std::min(surface.dirty_top, top);
-    surface.dirty_right = std::max(surface.dirty_right, right);
-    surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
+// Usually the line lies inside what is already dirty, and nothing is written.
+inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
+                       std::int32_t bottom) {
+    if (left < surface.dirty_left)
+        surface.dirty_left = left;
+    if (top < surface.dirty_top)
+        surface.dirty_top = top;
+    if (right > surface.dirty_right)
+        surface.dirty_right = right;
+    if (bottom > surface.dirty_bottom)
+        surface.dirty_bottom = bottom;
 }
 
 void mark_all_dirty() {
@@ -166,9 +176,11 @@ void draw_vertical(std::int32_t x, std::int32_t y0, std::int32_t y1) {
     std::int32_t bottom = std::min(std::max(y0, y1), surface.height - 1);
     if (top > bottom)
         return;
-    std::uint32_t* pixel = surface.pixels + top * surface.stride + x;
-    for (std::int32_t y = top; y <= bottom; ++y, pixel += surface.stride)
-        *pixel = surface.pen_pixel;
+    const std::uint32_t pen = surface.pen_pixel;
+    const std::ptrdiff_t stride = surface.stride;
+    std::uint32_t* pixel = surface.pixels + top * stride + x;
+    for (std::int32_t y = top; y <= bottom; ++y, pixel += stride)
+        *pixel = pen;
     mark_dirty(x, top, x, bottom);
 }
 
@@ -200,7 +212,8 @@ void clip_steps(std::int64_t start, int direction, std::int64_t limit, std::int6
 // Any other line: at step i along the major axis (0 to major) the minor axis has moved
 // floor((2 i minor + major) / (2 major)) pixels, rounded as the classic integer line rounds.
 // Only the steps that land on the surface are walked, so far ends cost nothing.
-void draw_slanted(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+[[gnu::noinline]] void draw_slanted(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                    std::int32_t y1) {
     const std::int64_t dx = std::int64_t{x1} - x0;
     const std::int64_t dy = std::int64_t{y1} - y0;
     const bool x_major = std::abs(dx) >= std::abs(dy);
@@ -331,9 +344,9 @@ SurfaceNotifier& surface_notifier() {
 }
 
 void release_surface_hold() {
-    if (!holding_surface)
+    if (hold == Hold::none)
         return;
-    holding_surface = false;
+    hold = Hold::none;
     surface_mutex.unlock();
 }
 
@@ -398,7 +411,7 @@ colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
 }
 
 colour_value set_pen_colour(colour_value colour) {
-    const DrawingCall call;
+    const SurfaceTaken taken;
     const colour_value old = surface.pen_colour;
     surface.pen_colour = colour;
     surface.pen_pixel = pixel_of(colour);
@@ -406,7 +419,7 @@ colour_value set_pen_colour(colour_value colour) {
 }
 
 colour_value set_background_colour(colour_value colour) {
-    const DrawingCall call;
+    const SurfaceTaken taken;
     const colour_value old = surface.background_colour;
     surface.background_colour = colour;
     surface.background_pixel = pixel_of(colour);
@@ -414,7 +427,7 @@ colour_value set_background_colour(colour_value colour) {
 }
 
 bool clear_window(std::int32_t) {
-    const DrawingCall call;
+    const SurfaceTaken taken;
     if (surface.pixels == nullptr)
         return false;
     for (std::int32_t y = 0; y < surface.height; ++y) {
@@ -425,24 +438,49 @@ bool clear_window(std::int32_t) {
     return true;
 }
 
-void move_pen_to(std::int32_t x, std::int32_t y) {
-    const DrawingCall call;
+// The two calls made for every edge keep their common path free of anything but the work: the
+// surface is in hand, or they go round by a slow path out of line.
+namespace {
+
+inline void place_pen(std::int32_t x, std::int32_t y) {
     surface.pen_x = x;
     surface.pen_y = y;
 }
 
-void line_to(std::int32_t x, std::int32_t y) {
-    const DrawingCall call;
+inline void draw_from_pen(std::int32_t x, std::int32_t y) {
     const std::int32_t from_x = surface.pen_x;
     const std::int32_t from_y = surface.pen_y;
     surface.pen_x = x;
     surface.pen_y = y;
-    if (surface.pixels == nullptr)
-        return;
+    // An empty surface has no pixels: every line is clipped away before it touches one.
     if (from_y == y)
         draw_horizontal(y, from_x, x);
     else if (from_x == x)
         draw_vertical(x, from_y, y);
     else
         draw_slanted(from_x, from_y, x, y);
+}
+
+[[gnu::noinline]] void place_pen_slowly(std::int32_t x, std::int32_t y) {
+    const SurfaceTaken taken;
+    place_pen(x, y);
+}
+
+[[gnu::noinline]] void draw_from_pen_slowly(std::int32_t x, std::int32_t y) {
+    const SurfaceTaken taken;
+    draw_from_pen(x, y);
+}
+
+} // namespace
+
+void move_pen_to(std::int32_t x, std::int32_t y) {
+    if (!surface_in_hand()) [[unlikely]]
+        return place_pen_slowly(x, y);
+    place_pen(x, y);
+}
+
+void line_to(std::int32_t x, std::int32_t y) {
+    if (!surface_in_hand()) [[unlikely]]
+        return draw_from_pen_slowly(x, y);
+    draw_from_pen(x, y);
 }
