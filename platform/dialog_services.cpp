@@ -293,9 +293,10 @@ public:
     void close_from_program() {
         closed_ = true;
         hide();
+        // The close may come from inside a callback, which may still go on (to release the record,
+        // say): the run ends, and the dialog goes, only once the window thread is back in its loop.
         if (on_closed_)
-            on_closed_();
-        // The close may come from inside one of this dialog's own signals.
+            QMetaObject::invokeMethod(qApp, std::move(on_closed_), Qt::QueuedConnection);
         deleteLater();
     }
 

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -929,6 +930,43 @@ TEST_F(DialogServices, PictureShowsItsBitmapAtItsOwnSize) {
         EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
                   expected.convertToFormat(QImage::Format_RGB32));
     });
+}
+
+// A callback that ends the dialog and then goes on, as the program's button callbacks do.
+bool callback_finished = false;
+
+void exit_then_finish(DialogRecord& dialog, std::int32_t, std::int32_t) {
+    callback_finished = false;
+    dialog_set_return(dialog, 42);
+    dialog_exit(dialog);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    dialog_release(dialog);
+    callback_finished = true;
+}
+
+TEST_F(DialogServices, RunReturnsOnlyAfterTheClosingCallback) {
+    for (bool from_program_thread : {false, true}) {
+        DialogRecord dialog{};
+        ASSERT_TRUE(dialog_init(layout_template_id, dialog));
+        dialog_set_callback(dialog, 11, exit_then_finish);
+        QTimer driver;
+        start_driver(driver, dialog, [](QWidget* window) {
+            QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
+        });
+        std::int32_t result = 0;
+        bool finished_at_return = false;
+        auto run = [&] {
+            result = dialog_run_modal(dialog);
+            finished_at_return = callback_finished;
+        };
+        if (from_program_thread)
+            test_support::run_on_program_thread(run);
+        else
+            run();
+        EXPECT_EQ(result, 42) << from_program_thread;
+        EXPECT_TRUE(finished_at_return) << from_program_thread;
+        EXPECT_EQ(dialog.control_count, 0);
+    }
 }
 
 TEST_F(DialogServices, RunFromAnotherThreadCallsBackOnTheWindowThread) {
