@@ -178,7 +178,66 @@ void BM_draw_edges(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * range_last);
 }
 
+// A clipped line of one pixel, both ends included, straight into the image: what line_to does,
+// without the pen, the surface lock and the dirty area. Out of line, as a drawing routine is.
+[[gnu::noinline]] void write_line(std::uint32_t* pixels, std::ptrdiff_t stride, std::int32_t x0,
+                                  std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                  std::uint32_t pen) {
+    if (y0 == y1) {
+        if (y0 < 0 || y0 >= surface_height)
+            return;
+        const std::int32_t left = std::max(std::min(x0, x1), 0);
+        const std::int32_t right = std::min(std::max(x0, x1), surface_width - 1);
+        for (std::int32_t x = left; x <= right; ++x)
+            pixels[y0 * stride + x] = pen;
+        return;
+    }
+    if (x0 < 0 || x0 >= surface_width)
+        return;
+    const std::int32_t top = std::max(std::min(y0, y1), 0);
+    const std::int32_t bottom = std::min(std::max(y0, y1), surface_height - 1);
+    for (std::int32_t y = top; y <= bottom; ++y)
+        pixels[y * stride + x0] = pen;
+}
+
+// The direct pixel loop: clear, then per edge its end point and one call of write_line.
+void BM_direct_lines(benchmark::State& state) {
+    QImage image(surface_width, surface_height, QImage::Format_RGB32);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+    const std::ptrdiff_t stride = image.bytesPerLine() / 4;
+    for (auto _ : state) {
+        image.fill(0xff7f7f7fu);
+        std::int32_t x = start_x_one_way;
+        std::int32_t y = start_y_one_way;
+        for (std::int32_t k = 1; k <= range_last; ++k) {
+            std::int32_t end_x = x;
+            std::int32_t end_y = y;
+            switch (turn_table[k]) {
+            case 1:
+                end_x -= edge_length;
+                break;
+            case 2:
+                end_y += edge_length;
+                break;
+            case 3:
+                end_x += edge_length;
+                break;
+            case 4:
+                end_y -= edge_length;
+                break;
+            }
+            write_line(pixels, stride, x, y, end_x, end_y, 0xff006400);
+            x = end_x;
+            y = end_y;
+        }
+        benchmark::DoNotOptimize(pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * range_last);
+}
+
 void register_benchmarks() {
+    benchmark::RegisterBenchmark("direct_lines", BM_direct_lines)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("draw_edges", BM_draw_edges)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

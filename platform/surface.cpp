@@ -108,11 +108,14 @@ inline bool surface_in_hand() {
     return hold == Hold::between_calls && readers_waiting.load(std::memory_order_relaxed) == 0;
 }
 
-// Holds the surface through one drawing call that found it not in hand: takes it, and on the
-// window thread gives it back at the end of the call.
+// Holds the surface through one drawing call: takes it unless it is in hand, and on the window
+// thread gives it back at the end of the call.
 class SurfaceTaken {
 public:
-    SurfaceTaken() { take_surface_slowly(); }
+    SurfaceTaken() {
+        if (!surface_in_hand())
+            take_surface_slowly();
+    }
     ~SurfaceTaken() {
         if (hold == Hold::for_one_call)
             platform::release_surface_hold();

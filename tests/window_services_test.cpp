@@ -398,6 +398,23 @@ TEST(Frame, IsShownMaximisedAsAskedBeforeItExisted) {
     EXPECT_TRUE(platform::frame()->isVisible());
 }
 
+TEST(FrameDeathTest, ClosingTheFrameEndsTheProcessAtOnceEvenWhileAThreadDraws) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                for (;;) {
+                    move_pen_to(0, 0);
+                    line_to(surface_width - 1, surface_height - 1);
+                }
+            }).detach();
+            platform::frame()->close();
+            // Still here: the close did not end the process.
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(DrawingWindow, HasItsTitleWithoutTrailingBlanksAndTheChildIcon) {
     QMdiSubWindow* child = platform::frame()->findChild<QMdiSubWindow*>();
     ASSERT_NE(child, nullptr);
