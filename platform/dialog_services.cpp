@@ -120,22 +120,23 @@ QString shown_label(const ControlRecord& control) {
 }
 
 // Dialog units: a quarter of the dialog font's average character width across, an eighth of its
-// character height down. The average is the mean advance of the 52 Latin letters.
+// character height down. Both base units are whole pixels, as classic dialogs count them: the
+// average is the mean advance of the 52 Latin letters, rounded.
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font) {
-        const QFontMetricsF metrics(font);
-        qreal total = 0;
+        const QFontMetrics metrics(font);
+        int total = 0;
         for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
             total += metrics.horizontalAdvance(QChar(letter));
             total += metrics.horizontalAdvance(QChar(letter - u'a' + u'A'));
         }
-        average_width_ = total / 52;
+        average_width_ = (total / 26 + 1) / 2;
         character_height_ = metrics.height();
     }
 
-    int x(int units) const { return qRound(units * average_width_ / 4); }
-    int y(int units) const { return qRound(units * character_height_ / 8); }
+    int x(int units) const { return (units * average_width_ + 2) / 4; }
+    int y(int units) const { return (units * character_height_ + 4) / 8; }
 
     // Each edge is mapped on its own, so controls that meet in units meet in pixels.
     QRect rect(int x_units, int y_units, int width_units, int height_units) const {
@@ -145,8 +146,8 @@ public:
     }
 
 private:
-    qreal average_width_ = 0;
-    qreal character_height_ = 0;
+    int average_width_ = 0;
+    int character_height_ = 0;
 };
 
 // A group box drawn as the templates expect it: the frame runs through the middle of the caption,

@@ -781,13 +781,14 @@ TEST_F(DialogServices, WindowFlagsFollowTheTemplate) {
 }
 
 TEST_F(DialogServices, GeometryInDialogUnits) {
-    const QFontMetricsF metrics(QFont("DejaVu Sans", 8));
-    qreal advances = 0;
+    // Whole-pixel base units: the rounded mean advance of the 52 Latin letters, the line height.
+    const QFontMetrics metrics(QFont("DejaVu Sans", 8));
+    int advances = 0;
     for (char letter = 'a'; letter <= 'z'; ++letter)
         advances += metrics.horizontalAdvance(QChar(letter)) +
                     metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
-    const qreal across = advances / 52 / 4;
-    const qreal down = metrics.height() / 8;
+    const qreal across = qRound(advances / 52.0) / 4.0;
+    const qreal down = metrics.height() / 8.0;
     ASSERT_GT(across, 1.0);
     ASSERT_GT(down, 1.0);
 
@@ -914,13 +915,13 @@ TEST_F(DialogServices, PictureShowsItsBitmapAtItsOwnSize) {
         const QImage image = picture->pixmap().toImage();
         EXPECT_EQ(image.size(), QSize(120, 33));
         EXPECT_EQ(picture->size(), QSize(120, 33));
-        const QFontMetricsF metrics(window->font());
-        qreal advances = 0;
+        const QFontMetrics metrics(window->font());
+        int advances = 0;
         for (char letter = 'a'; letter <= 'z'; ++letter)
             advances += metrics.horizontalAdvance(QChar(letter)) +
                         metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
-        EXPECT_EQ(picture->pos(),
-                  QPoint(qRound(12 * advances / 52 / 4), qRound(102 * metrics.height() / 8)));
+        EXPECT_EQ(picture->pos(), QPoint(qRound(12 * qRound(advances / 52.0) / 4.0),
+                                         qRound(102 * metrics.height() / 8.0)));
         // Pixel for pixel the bitmap of the resources.
         const BinaryResource& bitmap = program_resources.bitmaps[0];
         ASSERT_EQ(bitmap.id, parameters_bitmap_id);

@@ -112,11 +112,11 @@ TEST(InfoDialog, ControlsAsTheTemplateHasThem) {
             EXPECT_TRUE(label->wordWrap()) << id;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << id;
         }
-        // The program text is worded to wrap into the three lines its label holds (the last may
-        // lose a pixel of its descenders).
-        auto* program = qobject_cast<QLabel*>(test_support::dialog_control(dialog, program_label));
-        ASSERT_NE(program, nullptr);
-        EXPECT_LE(program->heightForWidth(program->width()), program->height() + 1);
+        // Both texts wrap into the three lines their labels hold, so none of it is cut off.
+        for (int id : {construction_label, program_label}) {
+            auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << id;
+        }
     });
 }
 

@@ -461,20 +461,20 @@ TEST(ParametersDialog, EscapeLeavesTheDialogOpen) {
     EXPECT_EQ(result, 0);
 }
 
-// Dialog units of a font: a quarter of the mean advance of the 52 Latin letters across, an
-// eighth of the line height down.
+// Dialog units of a font: a quarter of the mean advance of the 52 Latin letters, rounded to a
+// whole pixel, across; an eighth of the line height down.
 struct DialogUnits {
     qreal across;
     qreal down;
 };
 
 DialogUnits dialog_units_of(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    qreal total = 0;
+    const QFontMetrics metrics(font);
+    int total = 0;
     for (char letter = 'a'; letter <= 'z'; ++letter)
         total += metrics.horizontalAdvance(QChar(letter)) +
                  metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
-    return {total / 52 / 4, metrics.height() / 8};
+    return {qRound(total / 52.0) / 4.0, metrics.height() / 8.0};
 }
 
 const DialogTemplate* parameters_template() {
