@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 
@@ -41,8 +42,8 @@ struct Surface {
     std::uint32_t background_pixel = 0xff000000;
 
     // The pixels written since the repaint timer last looked, inclusive; empty when left > right.
-    std::int32_t dirty_left = 0;
-    std::int32_t dirty_top = 0;
+    std::int32_t dirty_left = INT32_MAX;
+    std::int32_t dirty_top = INT32_MAX;
     std::int32_t dirty_right = -1;
     std::int32_t dirty_bottom = -1;
 };
@@ -57,9 +58,10 @@ std::atomic<int> readers_waiting{0};
 // Whether this thread has surface_mutex locked. A drawing thread keeps it between its calls; the
 // window thread takes it for one call at a time, since it may wait for other threads in many
 // ways (a join, a modal loop) and must never do so while it keeps the surface.
-// Qt has us build position-independent code, whose default thread-local access is a call; the
-// platform is linked into executables only, so the direct model is safe and keeps the common
-// path of a drawing call free of it.
+//
+// Qt has us build position-independent code, whose default thread-local access is a call. The
+// platform is linked into executables only, so the direct model is safe, and it keeps the common
+// path of a drawing call free of calls and register saves.
 enum class Hold : unsigned char { none, between_calls, for_one_call };
 [[gnu::tls_model("initial-exec")]] thread_local Hold hold = Hold::none;
 // How deeply this thread is inside SurfaceReadLocks; a nested one takes nothing.
