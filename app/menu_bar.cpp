@@ -77,13 +77,14 @@ void set_drawing_menu_state() {
 }
 
 void start_new_dragon(std::int32_t) {
+    // After "Остановить" the renderer may still be finishing its edge and restoring the idle
+    // menus. The dialog writes build parameters that the renderer reads on every edge, and the
+    // build rewrites the sequence, so both wait until the renderer has let go, serving its calls
+    // meanwhile; its late idle menu state then also comes before ours.
+    run_events_until(renderer_is_idle);
     activate_window(drawing_unit);
     if (!run_parameters_dialog())
         return;
-    // After "Остановить" the renderer may still be finishing its edge and restoring the idle
-    // menus. The build waits until it has let go of the sequence, serving its calls meanwhile, so
-    // the table is never rewritten while it is read and no late idle state follows ours.
-    run_events_until(renderer_is_idle);
     set_drawing_menu_state();
     build_fold_sequence();
     draw_request.store(1, std::memory_order_release);

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -94,30 +94,24 @@ TEST_F(HandOver, RandomSequencesGiveOneDrawingPerRequestAndNeverDeadlock) {
 
         const int sequences = sequence_count();
         for (int sequence = 0; sequence < sequences; ++sequence) {
-            SCOPED_TRACE(testing::Message() << "sequence " << sequence);
             const int roll = move_of(random);
             const Move move = roll < 2   ? Move::let_it_finish
                               : roll < 5 ? Move::stop_at_once
                               : roll < 7 ? Move::stop_later
                                          : Move::stop_and_new_again;
             const int folds = folds_of(random), edge = edge_of(random);
+            SCOPED_TRACE(testing::Message() << "sequence " << sequence << ", move "
+                                            << static_cast<int>(move) << ", " << folds << " folds");
             on_window([=] {
                 fold_count_shown = folds;
                 edge_length_shown = edge;
             });
             QWidget* dialog = open_parameters_dialog(boxes);
             ASSERT_NE(dialog, nullptr) << "the parameters dialog did not open (deadlock?)";
-            if (move == Move::stop_at_once) {
-                // "Остановить" in the same turn of the event loop as "Построить".
-                on_window([=] {
-                    QTimer::singleShot(0, menu_item(dragon_menu, stop_item), &QAction::trigger);
-                    qobject_cast<QAbstractButton*>(
-                        test_support::dialog_control(dialog, build_button))
-                        ->click();
-                });
-            } else {
+            if (move == Move::stop_at_once)
+                build_and_stop_at_once(dialog);
+            else
                 click_control(dialog, build_button);
-            }
 
             switch (move) {
             case Move::let_it_finish: {
@@ -152,7 +146,11 @@ TEST_F(HandOver, RandomSequencesGiveOneDrawingPerRequestAndNeverDeadlock) {
             // Back to idle, closing what a drawing that ended before its stop announced.
             QElapsedTimer timer;
             timer.start();
-            while (!(draw_request.load() == 0 && renderer_busy.load() == 0 && !modal_open())) {
+            while (!on_window([] {
+                return draw_request.load() == 0 && renderer_busy.load() == 0 &&
+                       QApplication::activeModalWidget() == nullptr &&
+                       QThread::currentThread()->loopLevel() == 0;
+            })) {
                 ASSERT_LT(timer.elapsed(), 20000) << "the program did not come back to idle";
                 boxes += close_boxes_for(1);
             }

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -80,6 +81,20 @@ void choose(int menu, int item) {
     });
 }
 
+void build_and_stop_at_once(QWidget* dialog) {
+    on_window([=] {
+        auto* watch = new QTimer;
+        QObject::connect(watch, &QTimer::timeout, watch, [watch] {
+            if (draw_request.load() == 1 && QThread::currentThread()->loopLevel() == 0) {
+                menu_item(1, 2)->trigger();
+                watch->deleteLater();
+            }
+        });
+        watch->start(0);
+    });
+    click_control(dialog, 1002);
+}
+
 bool item_enabled(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->isEnabled(); });
 }
@@ -135,10 +150,15 @@ void close_message_box(QWidget* box) {
 }
 
 bool wait_until_idle(int timeout_milliseconds) {
+    // One look on the window thread, so that all of it describes the same moment. A command that
+    // waits, as "Новый" may for the renderer, runs events in a loop of its own: the loop level
+    // tells that it is still under way.
     return wait_until(
         [] {
             return draw_request.load(std::memory_order_acquire) == 0 &&
-                   renderer_busy.load(std::memory_order_acquire) == 0;
+                   renderer_busy.load(std::memory_order_acquire) == 0 &&
+                   QApplication::activeModalWidget() == nullptr &&
+                   QThread::currentThread()->loopLevel() == 0;
         },
         timeout_milliseconds);
 }

@@ -39,6 +39,10 @@ void choose(int menu, int item);
 
 bool item_enabled(int menu, int item);
 
+// Clicks "Построить" in the open parameters dialog and chooses "Остановить" the moment the window
+// thread is back from the command, with the request raised: long before the idle loop's next look.
+void build_and_stop_at_once(QWidget* dialog);
+
 // Waits until the condition, evaluated on the window thread, holds; false if time runs out.
 bool wait_until(const std::function<bool()>& condition, int timeout_milliseconds = 20000);
 
@@ -60,7 +64,8 @@ bool no_completion_box_for(int milliseconds);
 // Closes a message box with its OK button, by a real key press.
 void close_message_box(QWidget* box);
 
-// Waits until the renderer has nothing to draw and has let go of the sequence.
+// Waits until the renderer has nothing to draw and has let go of the sequence, and the window
+// thread is at rest.
 bool wait_until_idle(int timeout_milliseconds = 20000);
 
 // A copy of the whole surface.

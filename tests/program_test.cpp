@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -190,13 +189,7 @@ TEST_F(Program, StopBeforeTheIdleLoopLooksDropsTheRequest) {
         const QImage before = surface_copy();
         QWidget* dialog = open_parameters_dialog(9, 2);
         ASSERT_NE(dialog, nullptr);
-        // "Остановить" follows "Построить" in the same turn of the event loop, long before the
-        // idle loop's next look.
-        on_window([=] {
-            QTimer::singleShot(0, menu_item(dragon_menu, stop_item), &QAction::trigger);
-            qobject_cast<QAbstractButton*>(test_support::dialog_control(dialog, build_button))
-                ->click();
-        });
+        build_and_stop_at_once(dialog);
         ASSERT_TRUE(wait_until_idle());
         expect_menu_state(idle, "after the early stop");
         EXPECT_TRUE(no_completion_box_for(700));
@@ -252,7 +245,8 @@ TEST_F(Program, ADrawingGoesOnToItsEndWhileTheInfoDialogIsOpen) {
             return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
         }));
         close_message_box(completion_box());
-        ASSERT_TRUE(wait_until_idle());
+        ASSERT_TRUE(
+            wait_until([] { return draw_request.load() == 0 && renderer_busy.load() == 0; }));
         expect_menu_state(idle, "after the drawing, with the info dialog still open");
         EXPECT_EQ(wait_for_modal(), info);
         click_control(info, info_close_button);

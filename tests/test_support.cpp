@@ -55,8 +55,7 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds) {
 }
 
 QWidget* dialog_control(QWidget* dialog, int control_id) {
-    return dialog == nullptr ? nullptr
-                             : dialog->findChild<QWidget*>(QString::number(control_id));
+    return dialog == nullptr ? nullptr : dialog->findChild<QWidget*>(QString::number(control_id));
 }
 
 } // namespace test_support
