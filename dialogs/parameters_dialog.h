@@ -18,7 +18,6 @@ inline FixedText<edge_count_line_length> edge_count_line;
 // Runs the dialog; returns 1 when it ended with "Построить", 0 when it ended with "Отмена".
 std::int32_t run_parameters_dialog();
 
-void on_parameter_change(DialogRecord& dialog, std::int32_t control_id,
-                         std::int32_t callback_kind);
+void on_parameter_change(DialogRecord& dialog, std::int32_t control_id, std::int32_t callback_kind);
 void on_parameters_button(DialogRecord& dialog, std::int32_t control_id,
                           std::int32_t callback_kind);
