@@ -164,10 +164,7 @@ bool wait_until_idle(int timeout_milliseconds) {
 }
 
 QImage surface_copy() {
-    return on_window([] {
-        platform::SurfaceReadLock surface;
-        return surface.image().copy();
-    });
+    return on_window([] { return test_support::surface_copy(); });
 }
 
 } // namespace program_driver

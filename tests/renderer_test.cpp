@@ -104,20 +104,10 @@ std::vector<BoxCloser::Seen> draw(const Drawing& drawing) {
     return closer.seen();
 }
 
-QImage surface_copy() {
-    platform::SurfaceReadLock lock;
-    return lock.image().copy();
-}
+using test_support::surface_copy;
 
 void configure(int width, int height) {
-    WindowConfiguration configuration{static_cast<std::int16_t>(width),
-                                      static_cast<std::int16_t>(height),
-                                      -1,
-                                      -1,
-                                      -1,
-                                      0x8000C,
-                                      {}};
-    ASSERT_TRUE(configure_window(configuration));
+    ASSERT_TRUE(test_support::configure_surface(width, height));
 }
 
 struct Segment {

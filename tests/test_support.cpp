@@ -1,8 +1,12 @@
 // Helpers for tests that drive the real platform layer on the offscreen platform.
 #include "tests/test_support.h"
 
+#include "platform/surface.h"
+#include "platform/window_services.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 #include <QWidget>
 
@@ -56,6 +60,22 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds) {
 
 QWidget* dialog_control(QWidget* dialog, int control_id) {
     return dialog == nullptr ? nullptr : dialog->findChild<QWidget*>(QString::number(control_id));
+}
+
+bool configure_surface(int width, int height) {
+    constexpr std::int32_t eight_by_twelve = 0x0008000C;
+    return configure_window(WindowConfiguration{static_cast<std::int16_t>(width),
+                                                static_cast<std::int16_t>(height),
+                                                -1,
+                                                -1,
+                                                -1,
+                                                eight_by_twelve,
+                                                {}});
+}
+
+QImage surface_copy() {
+    platform::SurfaceReadLock lock;
+    return lock.image().copy();
 }
 
 } // namespace test_support

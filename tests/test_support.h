@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class QImage;
 class QWidget;
 
 namespace test_support {
@@ -22,5 +23,12 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds = 5000);
 
 // The widget of the control with the given id in a dialog of the dialog services.
 QWidget* dialog_control(QWidget* dialog, int control_id);
+
+// Gives the active drawing window a surface of the size, as start-up configures it; false if the
+// platform refused.
+bool configure_surface(int width, int height);
+
+// A copy of the whole surface, taken on this thread.
+QImage surface_copy();
 
 } // namespace test_support

@@ -122,20 +122,10 @@ QString shown(const char16_t* text) {
 // ---------------------------------------------------------------------------------------------
 // Surface helpers.
 
-QImage surface_copy() {
-    platform::SurfaceReadLock lock;
-    return lock.image().copy();
-}
+using test_support::surface_copy;
 
 void configure(int width, int height) {
-    WindowConfiguration configuration{static_cast<std::int16_t>(width),
-                                      static_cast<std::int16_t>(height),
-                                      -1,
-                                      -1,
-                                      -1,
-                                      0x8000C,
-                                      {}};
-    ASSERT_TRUE(configure_window(configuration));
+    ASSERT_TRUE(test_support::configure_surface(width, height));
 }
 
 constexpr QRgb black = 0xff000000;
