@@ -48,19 +48,55 @@ void prepare_colours() {
     set_pen_colour(rgb(pen.red, pen.green, pen.blue));
 }
 
+// The steps of one edge of edge_length pixels, by direction code.
+struct EdgeSteps {
+    std::int32_t x[8];
+    std::int32_t y[8];
+};
+
+EdgeSteps edge_steps() {
+    EdgeSteps steps{};
+    for (int code = 0; code < 8; ++code) {
+        steps.x[code] = step_x[code] * edge_length;
+        steps.y[code] = step_y[code] * edge_length;
+    }
+    return steps;
+}
+
+// draw_edge's work, the edge's steps given; inline, so that the edge loop keeps the pen position
+// in registers.
+inline void draw_one_edge(std::int32_t& x, std::int32_t& y, std::int32_t step_x_of_code,
+                          std::int32_t step_y_of_code) {
+    move_pen_to(x, y);
+    const std::int32_t end_x = x + step_x_of_code;
+    const std::int32_t end_y = y + step_y_of_code;
+    line_to(end_x, end_y);
+    x = end_x;
+    y = end_y;
+}
+
+// By table rather than by branches: the headings follow each other unpredictably.
+inline void draw_one_edge(std::int16_t code, std::int32_t& x, std::int32_t& y,
+                          const EdgeSteps& steps) {
+    draw_one_edge(x, y, steps.x[code & 7], steps.y[code & 7]);
+}
+
 // Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.
+// Nothing that the loop reads changes while it runs, but for draw_request.
 bool draw_edges(std::int32_t x, std::int32_t y) {
+    const EdgeSteps steps = edge_steps();
+    const std::int32_t last = range_last;
     if (multicolour) {
-        for (std::int32_t k = 1; k <= range_last; ++k) {
+        for (std::int32_t k = 1; k <= last; ++k) {
             set_pen_colour(palette[(k - 1) % palette_length + 1]);
-            draw_edge(turn_table[k], x, y);
+            draw_one_edge(turn_table[k], x, y, steps);
             if (draw_request.load(std::memory_order_acquire) == 0)
                 return false;
         }
         return true;
     }
-    for (std::int32_t k = 1; k <= range_last; ++k) {
-        draw_edge(turn_table[k], x, y);
+    for (std::int32_t k = 1; k <= last; ++k) {
+        draw_one_edge(turn_table[k], x, y, steps);
         if (draw_request.load(std::memory_order_acquire) == 0)
             return false;
     }
@@ -88,11 +124,5 @@ void draw_dragon() {
 }
 
 void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
-    move_pen_to(x, y);
-    // By table rather than by branches: the headings follow each other unpredictably.
-    const std::int32_t end_x = x + step_x[code & 7] * edge_length;
-    const std::int32_t end_y = y + step_y[code & 7] * edge_length;
-    line_to(end_x, end_y);
-    x = end_x;
-    y = end_y;
+    draw_one_edge(x, y, step_x[code & 7] * edge_length, step_y[code & 7] * edge_length);
 }

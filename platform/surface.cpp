@@ -34,8 +34,8 @@ struct Surface {
     std::int32_t width = 0;
     std::int32_t height = 0;
 
-    std::int32_t pen_x = 0;
-    std::int32_t pen_y = 0;
+    // The pen position, x in the low half and y in the high half: one store when it moves.
+    std::uint64_t pen = 0;
     colour_value pen_colour = 0;
     colour_value background_colour = 0;
     std::uint32_t pen_pixel = 0xff000000;
@@ -105,9 +105,13 @@ void take_surface_slowly() {
 }
 
 // Whether this thread may draw straight away: it keeps the surface and nobody else asks for it.
-// One thread-local test and one relaxed load; everything else is the slow path's.
+// One thread-local load and one relaxed load, folded into a single test; everything else is the
+// slow path's.
 inline bool surface_in_hand() {
-    return hold == Hold::between_calls && readers_waiting.load(std::memory_order_relaxed) == 0;
+    const unsigned not_kept =
+        static_cast<unsigned>(hold) ^ static_cast<unsigned>(Hold::between_calls);
+    const auto readers = static_cast<unsigned>(readers_waiting.load(std::memory_order_relaxed));
+    return (not_kept | readers) == 0;
 }
 
 // Holds the surface through one drawing call: takes it unless it is in hand, and on the window
@@ -126,17 +130,14 @@ public:
     SurfaceTaken& operator=(const SurfaceTaken&) = delete;
 };
 
-// Usually the line lies inside what is already dirty, and nothing is written.
+// Without branches: while a curve grows, whether a line reaches past what is dirty is a guess
+// that the processor would often get wrong.
 inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
                        std::int32_t bottom) {
-    if (left < surface.dirty_left)
-        surface.dirty_left = left;
-    if (top < surface.dirty_top)
-        surface.dirty_top = top;
-    if (right > surface.dirty_right)
-        surface.dirty_right = right;
-    if (bottom > surface.dirty_bottom)
-        surface.dirty_bottom = bottom;
+    surface.dirty_left = std::min(surface.dirty_left, left);
+    surface.dirty_top = std::min(surface.dirty_top, top);
+    surface.dirty_right = std::max(surface.dirty_right, right);
+    surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
 }
 
 void mark_all_dirty() {
@@ -415,14 +416,6 @@ colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
     return (red & 0xff) + 256 * (green & 0xff) + 65536 * (blue & 0xff);
 }
 
-colour_value set_pen_colour(colour_value colour) {
-    const SurfaceTaken taken;
-    const colour_value old = surface.pen_colour;
-    surface.pen_colour = colour;
-    surface.pen_pixel = pixel_of(colour);
-    return old;
-}
-
 colour_value set_background_colour(colour_value colour) {
     const SurfaceTaken taken;
     const colour_value old = surface.background_colour;
@@ -443,27 +436,85 @@ bool clear_window(std::int32_t) {
     return true;
 }
 
-// The two calls made for every edge keep their common path free of anything but the work: the
+// The calls made for every edge keep their common path free of anything but the work: the
 // surface is in hand, or they go round by a slow path out of line.
 namespace {
 
-inline void place_pen(std::int32_t x, std::int32_t y) {
-    surface.pen_x = x;
-    surface.pen_y = y;
+inline std::uint64_t pen_at(std::int32_t x, std::int32_t y) {
+    return static_cast<std::uint32_t>(x) | std::uint64_t{static_cast<std::uint32_t>(y)} << 32;
 }
 
-inline void draw_from_pen(std::int32_t x, std::int32_t y) {
-    const std::int32_t from_x = surface.pen_x;
-    const std::int32_t from_y = surface.pen_y;
-    surface.pen_x = x;
-    surface.pen_y = y;
-    // An empty surface has no pixels: every line is clipped away before it touches one.
+inline void place_pen(std::int32_t x, std::int32_t y) {
+    surface.pen = pen_at(x, y);
+}
+
+struct Ordered {
+    std::int32_t low;
+    std::int32_t high;
+};
+
+// The two ends of a line along one axis, lower first. By arithmetic, not by comparison: the
+// compiler would branch on a comparison, and which way an edge runs is anyone's guess.
+inline Ordered ordered(std::int32_t a, std::int32_t b) {
+    const std::int64_t difference = std::int64_t{b} - a;
+    const std::int64_t below = difference & (difference >> 63); // b - a when b is the lower
+    return {static_cast<std::int32_t>(a + below), static_cast<std::int32_t>(b - below)};
+}
+
+// What nearly every line is: along one axis, with both ends on the surface. One test tells it
+// (the comparisons are combined, not branched on one by one), and the line is a short run of
+// stores from its top left end, a pixel or a row apart. False for any other line.
+[[gnu::always_inline]] inline bool draw_on_axis(std::int32_t from_x, std::int32_t from_y,
+                                                std::int32_t x, std::int32_t y) {
+    const auto [left, right] = ordered(from_x, x);
+    const auto [top, bottom] = ordered(from_y, y);
+    const bool on_axis = (left == right) | (top == bottom);
+    const bool on_surface =
+        ((left | top) >= 0) & (right < surface.width) & (bottom < surface.height);
+    if (!(on_axis & on_surface)) [[unlikely]]
+        return false;
+    const std::ptrdiff_t stride = surface.stride;
+    const std::ptrdiff_t step = left == right ? stride : 1;
+    const std::int32_t last = (right - left) + (bottom - top); // one of the two is zero
+    const std::uint32_t pen = surface.pen_pixel;
+    std::uint32_t* pixel = surface.pixels + top * stride + left;
+    mark_dirty(left, top, right, bottom);
+    for (std::int32_t i = 0; i <= last; ++i, pixel += step)
+        *pixel = pen;
+    return true;
+}
+
+// Any line, clipped. An empty surface has no pixels: every line is clipped away before it
+// touches one.
+[[gnu::noinline]] void draw_line(std::int32_t from_x, std::int32_t from_y, std::int32_t x,
+                                 std::int32_t y) {
     if (from_y == y)
         draw_horizontal(y, from_x, x);
     else if (from_x == x)
         draw_vertical(x, from_y, y);
     else
         draw_slanted(from_x, from_y, x, y);
+}
+
+[[gnu::always_inline]] inline void draw_from_pen(std::int32_t x, std::int32_t y) {
+    const std::uint64_t from = surface.pen;
+    const auto from_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(from));
+    const auto from_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(from >> 32));
+    surface.pen = pen_at(x, y);
+    if (!draw_on_axis(from_x, from_y, x, y)) [[unlikely]]
+        draw_line(from_x, from_y, x, y);
+}
+
+inline colour_value exchange_pen_colour(colour_value colour) {
+    const colour_value old = surface.pen_colour;
+    surface.pen_colour = colour;
+    surface.pen_pixel = pixel_of(colour);
+    return old;
+}
+
+[[gnu::noinline]] colour_value exchange_pen_colour_slowly(colour_value colour) {
+    const SurfaceTaken taken;
+    return exchange_pen_colour(colour);
 }
 
 [[gnu::noinline]] void place_pen_slowly(std::int32_t x, std::int32_t y) {
@@ -477,6 +528,12 @@ inline void draw_from_pen(std::int32_t x, std::int32_t y) {
 }
 
 } // namespace
+
+colour_value set_pen_colour(colour_value colour) {
+    if (!surface_in_hand()) [[unlikely]]
+        return exchange_pen_colour_slowly(colour);
+    return exchange_pen_colour(colour);
+}
 
 void move_pen_to(std::int32_t x, std::int32_t y) {
     if (!surface_in_hand()) [[unlikely]]
