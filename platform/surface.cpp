@@ -130,14 +130,23 @@ public:
     SurfaceTaken& operator=(const SurfaceTaken&) = delete;
 };
 
-// Without branches: while a curve grows, whether a line reaches past what is dirty is a guess
-// that the processor would often get wrong.
-inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
-                       std::int32_t bottom) {
+[[gnu::noinline]] void grow_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right,
+                                       std::int32_t bottom) {
     surface.dirty_left = std::min(surface.dirty_left, left);
     surface.dirty_top = std::min(surface.dirty_top, top);
     surface.dirty_right = std::max(surface.dirty_right, right);
     surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
+}
+
+// Nearly every line lies inside what is already dirty: one test that rarely fails, and nothing
+// is written. Writing the area on every line instead chains each line's update through memory to
+// the previous line's, and adds a store to every line.
+inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
+                       std::int32_t bottom) {
+    const bool outside = (left < surface.dirty_left) | (top < surface.dirty_top) |
+                         (right > surface.dirty_right) | (bottom > surface.dirty_bottom);
+    if (outside) [[unlikely]]
+        grow_dirty_area(left, top, right, bottom);
 }
 
 void mark_all_dirty() {
