@@ -87,8 +87,11 @@ bool draw_edges(std::int32_t x, std::int32_t y) {
     const EdgeSteps steps = edge_steps();
     const std::int32_t last = range_last;
     if (multicolour) {
+        // Edge k takes palette entry ((k - 1) mod palette_length) + 1, counted along.
+        std::int32_t entry = 1;
         for (std::int32_t k = 1; k <= last; ++k) {
-            set_pen_colour(palette[(k - 1) % palette_length + 1]);
+            set_pen_colour(palette[entry]);
+            entry = entry == palette_length ? 1 : entry + 1;
             draw_one_edge(turn_table[k], x, y, steps);
             if (draw_request.load(std::memory_order_acquire) == 0)
                 return false;
