@@ -462,12 +462,13 @@ struct Ordered {
     std::int32_t high;
 };
 
-// The two ends of a line along one axis, lower first. By arithmetic, not by comparison: the
-// compiler would branch on a comparison, and which way an edge runs is anyone's guess.
+// Two coordinates on the surface, lower first. By arithmetic, not by comparison: the compiler
+// would branch on a comparison, and which way an edge runs is anyone's guess. Both lie on the
+// surface, so their difference cannot overflow.
 inline Ordered ordered(std::int32_t a, std::int32_t b) {
-    const std::int64_t difference = std::int64_t{b} - a;
-    const std::int64_t below = difference & (difference >> 63); // b - a when b is the lower
-    return {static_cast<std::int32_t>(a + below), static_cast<std::int32_t>(b - below)};
+    const std::int32_t difference = b - a;
+    const std::int32_t below = difference & (difference >> 31); // b - a when b is the lower
+    return {a + below, b - below};
 }
 
 // What nearly every line is: along one axis, with both ends on the surface. One test tells it
@@ -475,21 +476,24 @@ inline Ordered ordered(std::int32_t a, std::int32_t b) {
 // stores from its top left end, a pixel or a row apart. False for any other line.
 [[gnu::always_inline]] inline bool draw_on_axis(std::int32_t from_x, std::int32_t from_y,
                                                 std::int32_t x, std::int32_t y) {
-    const auto [left, right] = ordered(from_x, x);
-    const auto [top, bottom] = ordered(from_y, y);
-    const bool on_axis = (left == right) | (top == bottom);
+    const auto width = static_cast<std::uint32_t>(surface.width);
+    const auto height = static_cast<std::uint32_t>(surface.height);
+    const bool on_axis = (from_x == x) | (from_y == y);
     const bool on_surface =
-        ((left | top) >= 0) & (right < surface.width) & (bottom < surface.height);
+        (static_cast<std::uint32_t>(from_x) < width) & (static_cast<std::uint32_t>(x) < width) &
+        (static_cast<std::uint32_t>(from_y) < height) & (static_cast<std::uint32_t>(y) < height);
     if (!(on_axis & on_surface)) [[unlikely]]
         return false;
+    const auto [left, right] = ordered(from_x, x);
+    const auto [top, bottom] = ordered(from_y, y);
     const std::ptrdiff_t stride = surface.stride;
     const std::ptrdiff_t step = left == right ? stride : 1;
     const std::int32_t last = (right - left) + (bottom - top); // one of the two is zero
     const std::uint32_t pen = surface.pen_pixel;
     std::uint32_t* pixel = surface.pixels + top * stride + left;
-    mark_dirty(left, top, right, bottom);
     for (std::int32_t i = 0; i <= last; ++i, pixel += step)
         *pixel = pen;
+    mark_dirty(left, top, right, bottom);
     return true;
 }
 
