@@ -167,7 +167,14 @@ TEST_F(Program, BuildDrawsTheWholeSequenceAndAnnouncesItOnce) {
         QWidget* dialog = open_parameters_dialog(12, 3);
         ASSERT_NE(dialog, nullptr);
         click_control(dialog, build_button);
-        expect_menu_state(drawing, "right after Построить");
+        // The command goes on after the click: the drawing state comes before the build, in the
+        // same turn of the window thread, so once it shows, the whole sequence is there.
+        ASSERT_TRUE(wait_until([] {
+            return !menu_item(dragon_menu, new_item)->isEnabled() &&
+                   menu_item(dragon_menu, stop_item)->isEnabled() &&
+                   !menu_item(dragon_menu, save_item)->isEnabled() &&
+                   !menu_item(dragon_menu, print_item)->isEnabled();
+        })) << "no drawing state after Построить";
         EXPECT_EQ(on_window([] { return range_last; }), 1 << 12)
             << "the request went up before the whole sequence was built";
 
