@@ -24,6 +24,21 @@ constexpr PenColour single_colours[] = {
 constexpr std::int32_t step_x[8] = {0, -1, 0, 1, 0, 0, 0, 0};
 constexpr std::int32_t step_y[8] = {0, 0, 1, 0, -1, 0, 0, 0};
 
+} // namespace
+
+// Defined ahead of the edge loop, which it is inlined into: the pen position stays in registers.
+void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
+    move_pen_to(x, y);
+    // By table rather than by branches: the headings follow each other unpredictably.
+    const std::int32_t end_x = x + step_x[code & 7] * edge_length;
+    const std::int32_t end_y = y + step_y[code & 7] * edge_length;
+    line_to(end_x, end_y);
+    x = end_x;
+    y = end_y;
+}
+
+namespace {
+
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
 void fill_palette() {
@@ -48,43 +63,9 @@ void prepare_colours() {
     set_pen_colour(rgb(pen.red, pen.green, pen.blue));
 }
 
-// The steps of one edge of edge_length pixels, by direction code.
-struct EdgeSteps {
-    std::int32_t x[8];
-    std::int32_t y[8];
-};
-
-EdgeSteps edge_steps() {
-    EdgeSteps steps{};
-    for (int code = 0; code < 8; ++code) {
-        steps.x[code] = step_x[code] * edge_length;
-        steps.y[code] = step_y[code] * edge_length;
-    }
-    return steps;
-}
-
-// draw_edge's work, the edge's steps given; inline, so that the edge loop keeps the pen position
-// in registers.
-inline void draw_one_edge(std::int32_t& x, std::int32_t& y, std::int32_t step_x_of_code,
-                          std::int32_t step_y_of_code) {
-    move_pen_to(x, y);
-    const std::int32_t end_x = x + step_x_of_code;
-    const std::int32_t end_y = y + step_y_of_code;
-    line_to(end_x, end_y);
-    x = end_x;
-    y = end_y;
-}
-
-// By table rather than by branches: the headings follow each other unpredictably.
-inline void draw_one_edge(std::int16_t code, std::int32_t& x, std::int32_t& y,
-                          const EdgeSteps& steps) {
-    draw_one_edge(x, y, steps.x[code & 7], steps.y[code & 7]);
-}
-
 // Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.
 // Nothing that the loop reads changes while it runs, but for draw_request.
 bool draw_edges(std::int32_t x, std::int32_t y) {
-    const EdgeSteps steps = edge_steps();
     const std::int32_t last = range_last;
     if (multicolour) {
         // Edge k takes palette entry ((k - 1) mod palette_length) + 1, counted along.
@@ -92,14 +73,14 @@ bool draw_edges(std::int32_t x, std::int32_t y) {
         for (std::int32_t k = 1; k <= last; ++k) {
             set_pen_colour(palette[entry]);
             entry = entry == palette_length ? 1 : entry + 1;
-            draw_one_edge(turn_table[k], x, y, steps);
+            draw_edge(turn_table[k], x, y);
             if (draw_request.load(std::memory_order_acquire) == 0)
                 return false;
         }
         return true;
     }
     for (std::int32_t k = 1; k <= last; ++k) {
-        draw_one_edge(turn_table[k], x, y, steps);
+        draw_edge(turn_table[k], x, y);
         if (draw_request.load(std::memory_order_acquire) == 0)
             return false;
     }
@@ -124,8 +105,4 @@ void draw_dragon() {
     // 5. and 6. Idle again.
     draw_request.store(0, std::memory_order_release);
     set_idle_menu_state();
-}
-
-void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
-    draw_one_edge(x, y, step_x[code & 7] * edge_length, step_y[code & 7] * edge_length);
 }
