@@ -177,21 +177,6 @@ void click_radio(QWidget* dialog, int id) {
     click_in_window(dialog, button, radio_indicator(button));
 }
 
-QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = Qt::Horizontal;
-    option.state |= QStyle::State_Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-}
-
 std::vector<int> radio_states(const DialogRecord& dialog, std::initializer_list<int> ids) {
     std::vector<int> states;
     for (int id : ids) {
@@ -581,7 +566,7 @@ TEST_F(DialogServices, ScrollActionsSetThePositionBeforeTheCallback) {
         };
         for (const Step& step : steps) {
             const std::size_t before = calls.size();
-            const QRect part = scroll_bar_part(bar, step.part);
+            const QRect part = test_support::scroll_bar_part(bar, step.part);
             ASSERT_FALSE(part.isEmpty()) << step.part << " at " << bar->value();
             click_in_window(window, bar, part.center());
             ASSERT_EQ(calls.size(), before + 1) << "one callback per click, none at its end";
@@ -601,8 +586,8 @@ TEST_F(DialogServices, DraggingTheThumbReportsEveryMoveAndTheRelease) {
     run_with(dialog, [&](QWidget* window) {
         QScrollBar* bar = control<QScrollBar>(window, 50);
         ASSERT_NE(bar, nullptr);
-        const QRect thumb = scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
-        const QRect groove = scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
+        const QRect thumb = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
+        const QRect groove = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
         QPoint point = thumb.center();
         QTest::mousePress(bar, Qt::LeftButton, {}, point);
         ASSERT_TRUE(bar->isSliderDown());

@@ -102,28 +102,10 @@ void click_button(QWidget* dialog, int id) {
     QTest::mouseClick(button, Qt::LeftButton, {}, point);
 }
 
-// Where a part of a scroll bar (an arrow, the trough on either side, the thumb) stands now.
-QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    if (bar->orientation() == Qt::Horizontal)
-        option.state |= QStyle::State_Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    option.subControls = QStyle::SC_All;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-}
-
 void click_scroll_bar(QWidget* dialog, int id, QStyle::SubControl part) {
     QScrollBar* bar = control<QScrollBar>(dialog, id);
     ASSERT_NE(bar, nullptr);
-    const QRect area = scroll_bar_part(bar, part);
+    const QRect area = test_support::scroll_bar_part(bar, part);
     ASSERT_FALSE(area.isEmpty()) << "part " << part << " of bar " << id << " at " << bar->value();
     QTest::mouseClick(bar, Qt::LeftButton, {}, area.center());
 }
@@ -295,8 +277,8 @@ TEST(ParametersDialog, DraggingTheThumbUpdatesWhileItMoves) {
     run_dialog_with([](QWidget* dialog) {
         QScrollBar* bar = control<QScrollBar>(dialog, fold_count_bar);
         ASSERT_NE(bar, nullptr);
-        const QRect thumb = scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
-        const QRect groove = scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
+        const QRect thumb = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
+        const QRect groove = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
         ASSERT_FALSE(thumb.isEmpty());
         QPoint point = thumb.center();
         QTest::mousePress(bar, Qt::LeftButton, {}, point);

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QThread>
 #include <QWidget>
 
@@ -60,6 +62,23 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds) {
 
 QWidget* dialog_control(QWidget* dialog, int control_id) {
     return dialog == nullptr ? nullptr : dialog->findChild<QWidget*>(QString::number(control_id));
+}
+
+QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    option.subControls = QStyle::SC_All;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
 bool configure_surface(int width, int height) {

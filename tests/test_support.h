@@ -1,9 +1,12 @@
 // Helpers for tests that drive the real platform layer on the offscreen platform.
 #pragma once
 
+#include <QStyle>
+
 #include <functional>
 
 class QImage;
+class QScrollBar;
 class QWidget;
 
 namespace test_support {
@@ -23,6 +26,9 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds = 5000);
 
 // The widget of the control with the given id in a dialog of the dialog services.
 QWidget* dialog_control(QWidget* dialog, int control_id);
+
+// Where a part of a scroll bar (an arrow, the trough on either side, the thumb) stands now.
+QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part);
 
 // Gives the active drawing window a surface of the size, as start-up configures it; false if the
 // platform refused.
