@@ -58,6 +58,25 @@ protected:
 
 BoxCloser* box_closer = nullptr;
 
+// Moves (x, y) one pixel in the heading of a direction code: 1 left, 2 down, 3 right, 4 up.
+template <typename Coordinate>
+inline void step_along(std::uint8_t code, Coordinate& x, Coordinate& y) {
+    switch (code) {
+    case 1:
+        --x;
+        break;
+    case 2:
+        ++y;
+        break;
+    case 3:
+        ++x;
+        break;
+    case 4:
+        --y;
+        break;
+    }
+}
+
 // The one-way dragon of order 23, its start point chosen so that the whole curve lies on the
 // surface as far as it fits, centred.
 void prepare_sequence() {
@@ -67,20 +86,7 @@ void prepare_sequence() {
     build_fold_sequence();
     std::int64_t x = 0, y = 0, left = 0, right = 0, top = 0, bottom = 0;
     for (std::int32_t k = 1; k <= range_last; ++k) {
-        switch (turn_table[k]) {
-        case 1:
-            --x;
-            break;
-        case 2:
-            ++y;
-            break;
-        case 3:
-            ++x;
-            break;
-        case 4:
-            --y;
-            break;
-        }
+        step_along(turn_table[k], x, y);
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -136,20 +142,7 @@ void BM_bare_loop(benchmark::State& state) {
         };
         plot();
         for (std::int32_t k = 1; k <= range_last; ++k) {
-            switch (turn_table[k]) {
-            case 1:
-                --x;
-                break;
-            case 2:
-                ++y;
-                break;
-            case 3:
-                ++x;
-                break;
-            case 4:
-                --y;
-                break;
-            }
+            step_along(turn_table[k], x, y);
             plot();
         }
         benchmark::DoNotOptimize(pixels);

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -52,16 +51,9 @@ QAbstractButton* close_button_of(QWidget* dialog) {
 // Runs the dialog as its menu command does, with the script acting on it once it is shown. A
 // script that leaves the dialog open has "Click" pressed, so that no test is left waiting.
 void run_dialog_with(const std::function<void(QWidget*)>& script) {
-    QTimer driver;
-    driver.setSingleShot(true);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QPointer<QWidget> dialog = test_support::wait_for_modal_widget();
-        ASSERT_NE(dialog, nullptr) << "the dialog did not show";
-        script(dialog);
-        if (dialog != nullptr && dialog->isVisible())
-            QTest::mouseClick(close_button_of(dialog), Qt::LeftButton);
+    test_support::act_on_next_modal(script, [](QWidget* dialog) {
+        QTest::mouseClick(close_button_of(dialog), Qt::LeftButton);
     });
-    driver.start(0);
     run_info_dialog(0);
 }
 

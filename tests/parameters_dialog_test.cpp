@@ -21,7 +21,6 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <QTimer>
 
 #include <cstring>
 #include <functional>
@@ -113,16 +112,8 @@ void click_scroll_bar(QWidget* dialog, int id, QStyle::SubControl part) {
 // Runs the dialog, with the script acting on it once it is shown. A script that leaves the dialog
 // open (a failed check, or on purpose) has it cancelled, so that no test is left waiting.
 std::int32_t run_dialog_with(const std::function<void(QWidget*)>& script) {
-    QTimer driver;
-    driver.setSingleShot(true);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QPointer<QWidget> dialog = test_support::wait_for_modal_widget();
-        ASSERT_NE(dialog, nullptr) << "the dialog did not show";
-        script(dialog);
-        if (dialog != nullptr && dialog->isVisible())
-            click_button(dialog, cancel_button);
-    });
-    driver.start(0);
+    test_support::act_on_next_modal(script,
+                                    [](QWidget* dialog) { click_button(dialog, cancel_button); });
     return run_parameters_dialog();
 }
 

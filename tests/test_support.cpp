@@ -4,12 +4,16 @@
 #include "platform/surface.h"
 #include "platform/window_services.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -58,6 +62,17 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds) {
         },
         timeout_milliseconds);
     return modal;
+}
+
+void act_on_next_modal(std::function<void(QWidget*)> script,
+                       std::function<void(QWidget*)> close_if_open) {
+    QTimer::singleShot(0, [script = std::move(script), close_if_open = std::move(close_if_open)] {
+        QPointer<QWidget> modal = wait_for_modal_widget();
+        ASSERT_NE(modal, nullptr) << "the modal window did not show";
+        script(modal);
+        if (modal != nullptr && modal->isVisible())
+            close_if_open(modal);
+    });
 }
 
 QWidget* dialog_control(QWidget* dialog, int control_id) {

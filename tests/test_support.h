@@ -24,6 +24,12 @@ bool process_events_until(const std::function<bool()>& condition, int timeout_mi
 // The modal dialog or message box that is shown now, waiting up to the timeout for one.
 QWidget* wait_for_modal_widget(int timeout_milliseconds = 5000);
 
+// Acts on the next modal window once it is shown: runs the script on it, then, if the script left
+// it open (a failed check, or on purpose), the closer, so that no test is left waiting. Call it
+// just before the code that runs the modal window on this thread.
+void act_on_next_modal(std::function<void(QWidget*)> script,
+                       std::function<void(QWidget*)> close_if_open);
+
 // The widget of the control with the given id in a dialog of the dialog services.
 QWidget* dialog_control(QWidget* dialog, int control_id);
 
