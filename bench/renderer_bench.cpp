@@ -1,6 +1,7 @@
 // The renderer's speed: draw_dragon of the one-way order-23 dragon (8,388,608 edges of length 1)
 // on a 3200 x 2400 surface, run as the program runs it, against a bare loop that clears a QImage
-// of that size and writes the same pixels straight into it.
+// of that size and writes the same pixels straight into it: both ends of every edge, as a line
+// includes them. For reference, a loop that writes each pixel of the curve only once.
 //
 // draw_dragon runs on a program thread of its own while this thread, the window thread, serves
 // its events in an event loop (repaint timer included), as in the program. A finished drawing
@@ -125,28 +126,65 @@ void BM_draw_dragon(benchmark::State& state, bool multicoloured, bool to_box) {
     state.SetItemsProcessed(state.iterations() * range_last);
 }
 
-// The same pixels, written by the simplest loop there is: clear, then one pixel per edge end.
+// The bare loops write straight into a QImage of the surface's size, after the same clear.
+class BareImage {
+public:
+    BareImage() : image_(surface_width, surface_height, QImage::Format_RGB32) {}
+
+    void clear() { image_.fill(0xff7f7f7fu); }
+
+    void plot(std::int32_t x, std::int32_t y) {
+        if (static_cast<std::uint32_t>(x) < surface_width &&
+            static_cast<std::uint32_t>(y) < surface_height)
+            pixels_[y * stride_ + x] = 0xff006400;
+    }
+
+    void done() {
+        benchmark::DoNotOptimize(pixels_);
+        benchmark::ClobberMemory();
+    }
+
+private:
+    QImage image_;
+    std::uint32_t* pixels_ = reinterpret_cast<std::uint32_t*>(image_.bits());
+    std::ptrdiff_t stride_ = image_.bytesPerLine() / 4;
+};
+
+// The same pixels as draw_dragon writes, by the simplest loop there is: clear, then for every
+// edge its line of one pixel, both ends included, clipped.
 void BM_bare_loop(benchmark::State& state) {
-    QImage image(surface_width, surface_height, QImage::Format_RGB32);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-    const std::ptrdiff_t stride = image.bytesPerLine() / 4;
-    const std::uint32_t pen = 0xff006400;
+    BareImage image;
     for (auto _ : state) {
-        image.fill(0xff7f7f7fu);
+        image.clear();
         std::int32_t x = start_x_one_way;
         std::int32_t y = start_y_one_way;
-        const auto plot = [&] {
-            if (static_cast<std::uint32_t>(x) < surface_width &&
-                static_cast<std::uint32_t>(y) < surface_height)
-                pixels[y * stride + x] = pen;
-        };
-        plot();
+        for (std::int32_t k = 1; k <= range_last; ++k) {
+            std::int32_t end_x = x;
+            std::int32_t end_y = y;
+            step_along(turn_table[k], end_x, end_y);
+            image.plot(x, y);
+            image.plot(end_x, end_y);
+            x = end_x;
+            y = end_y;
+        }
+        image.done();
+    }
+    state.SetItemsProcessed(state.iterations() * range_last);
+}
+
+// Each pixel of the curve only once: clear, then the start point and the end of every edge.
+void BM_bare_loop_each_pixel_once(benchmark::State& state) {
+    BareImage image;
+    for (auto _ : state) {
+        image.clear();
+        std::int32_t x = start_x_one_way;
+        std::int32_t y = start_y_one_way;
+        image.plot(x, y);
         for (std::int32_t k = 1; k <= range_last; ++k) {
             step_along(turn_table[k], x, y);
-            plot();
+            image.plot(x, y);
         }
-        benchmark::DoNotOptimize(pixels);
-        benchmark::ClobberMemory();
+        image.done();
     }
     state.SetItemsProcessed(state.iterations() * range_last);
 }
@@ -171,70 +209,13 @@ void BM_draw_edges(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * range_last);
 }
 
-// A clipped line of one pixel, both ends included, straight into the image: what line_to does,
-// without the pen, the surface lock and the dirty area. Out of line, as a drawing routine is.
-[[gnu::noinline]] void write_line(std::uint32_t* pixels, std::ptrdiff_t stride, std::int32_t x0,
-                                  std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                                  std::uint32_t pen) {
-    if (y0 == y1) {
-        if (y0 < 0 || y0 >= surface_height)
-            return;
-        const std::int32_t left = std::max(std::min(x0, x1), 0);
-        const std::int32_t right = std::min(std::max(x0, x1), surface_width - 1);
-        for (std::int32_t x = left; x <= right; ++x)
-            pixels[y0 * stride + x] = pen;
-        return;
-    }
-    if (x0 < 0 || x0 >= surface_width)
-        return;
-    const std::int32_t top = std::max(std::min(y0, y1), 0);
-    const std::int32_t bottom = std::min(std::max(y0, y1), surface_height - 1);
-    for (std::int32_t y = top; y <= bottom; ++y)
-        pixels[y * stride + x0] = pen;
-}
-
-// The direct pixel loop: clear, then per edge its end point and one call of write_line.
-void BM_direct_lines(benchmark::State& state) {
-    QImage image(surface_width, surface_height, QImage::Format_RGB32);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-    const std::ptrdiff_t stride = image.bytesPerLine() / 4;
-    for (auto _ : state) {
-        image.fill(0xff7f7f7fu);
-        std::int32_t x = start_x_one_way;
-        std::int32_t y = start_y_one_way;
-        for (std::int32_t k = 1; k <= range_last; ++k) {
-            std::int32_t end_x = x;
-            std::int32_t end_y = y;
-            switch (turn_table[k]) {
-            case 1:
-                end_x -= edge_length;
-                break;
-            case 2:
-                end_y += edge_length;
-                break;
-            case 3:
-                end_x += edge_length;
-                break;
-            case 4:
-                end_y -= edge_length;
-                break;
-            }
-            write_line(pixels, stride, x, y, end_x, end_y, 0xff006400);
-            x = end_x;
-            y = end_y;
-        }
-        benchmark::DoNotOptimize(pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * range_last);
-}
-
 void register_benchmarks() {
-    benchmark::RegisterBenchmark("direct_lines", BM_direct_lines)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("draw_edges", BM_draw_edges)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("bare_loop", BM_bare_loop)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("bare_loop/each_pixel_once", BM_bare_loop_each_pixel_once)
+        ->Unit(benchmark::kMillisecond);
     for (const bool multicoloured : {false, true}) {
         for (const bool to_box : {true, false}) {
             const std::string name = std::string("draw_dragon/") +

@@ -20,25 +20,6 @@ constexpr PenColour single_colours[] = {
     {0, 0, 120},
 };
 
-// The step of each direction code, 1 left, 2 down, 3 right, 4 up; other codes stay put.
-constexpr std::int32_t step_x[8] = {0, -1, 0, 1, 0, 0, 0, 0};
-constexpr std::int32_t step_y[8] = {0, 0, 1, 0, -1, 0, 0, 0};
-
-} // namespace
-
-// Defined ahead of the edge loop, which it is inlined into: the pen position stays in registers.
-void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
-    move_pen_to(x, y);
-    // By table rather than by branches: the headings follow each other unpredictably.
-    const std::int32_t end_x = x + step_x[code & 7] * edge_length;
-    const std::int32_t end_y = y + step_y[code & 7] * edge_length;
-    line_to(end_x, end_y);
-    x = end_x;
-    y = end_y;
-}
-
-namespace {
-
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
 void fill_palette() {

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <climits>
 #include <cstdint>
 #include <mutex>
 
@@ -26,55 +25,23 @@ constexpr std::int64_t largest_surface_pixels = std::int64_t{1} << 28;
 
 constexpr int repaint_interval_ms = 16;
 
-// Everything here is guarded by surface_mutex.
-struct Surface {
-    QImage image;
-    std::uint32_t* pixels = nullptr; // the image's first row, or null for an empty surface
-    std::ptrdiff_t stride = 0;       // pixels from one row to the next
-    std::int32_t width = 0;
-    std::int32_t height = 0;
+using platform::drawing::Hold;
+using platform::drawing::hold;
+using platform::drawing::mark_dirty;
+using platform::drawing::readers_waiting;
+using platform::drawing::surface;
+using platform::drawing::surface_kept;
 
-    // The pen position, x in the low half and y in the high half: one store when it moves.
-    std::uint64_t pen = 0;
-    colour_value pen_colour = 0;
-    colour_value background_colour = 0;
-    std::uint32_t pen_pixel = 0xff000000;
-    std::uint32_t background_pixel = 0xff000000;
-
-    // The pixels written since the repaint timer last looked, inclusive; empty when left > right.
-    std::int32_t dirty_left = INT32_MAX;
-    std::int32_t dirty_top = INT32_MAX;
-    std::int32_t dirty_right = -1;
-    std::int32_t dirty_bottom = -1;
-};
-
+// Guards the image and everything in platform::drawing::surface.
 std::mutex surface_mutex;
-Surface surface;
+QImage surface_image;
+colour_value background_colour = 0;
+std::uint32_t background_pixel = 0xff000000;
 
-// How many readers are waiting for or holding the surface. A drawing thread looks at it once per
-// call and lets go of the surface when it is not zero.
-std::atomic<int> readers_waiting{0};
-
-// Whether this thread has surface_mutex locked. A drawing thread keeps it between its calls; the
-// window thread takes it for one call at a time, since it may wait for other threads in many
-// ways (a join, a modal loop) and must never do so while it keeps the surface.
-//
-// Qt has us build position-independent code, whose default thread-local access is a call. The
-// platform is linked into executables only, so the direct model is safe, and it keeps the common
-// path of a drawing call free of calls and register saves.
-enum class Hold : unsigned char { none, between_calls, for_one_call };
-[[gnu::tls_model("initial-exec")]] thread_local Hold hold = Hold::none;
 // How deeply this thread is inside SurfaceReadLocks; a nested one takes nothing.
 thread_local int read_depth = 0;
 
 QWidget* the_surface_widget = nullptr;
-
-std::uint32_t pixel_of(colour_value colour) {
-    const std::uint32_t red = colour & 0xff;
-    const std::uint32_t green = (colour >> 8) & 0xff;
-    const std::uint32_t blue = (colour >> 16) & 0xff;
-    return 0xff000000u | red << 16 | green << 8 | blue;
-}
 
 // A thread that ends while it keeps the surface gives it back on its way out.
 struct HoldReleaser {
@@ -84,10 +51,10 @@ struct HoldReleaser {
 // Drawing writes through a raw pointer, behind QImage's sharing. A reader may have kept a shallow
 // copy of the image; give the drawing its own pixels again before the next write.
 void own_the_pixels() {
-    if (surface.image.isNull() || surface.image.isDetached())
+    if (surface_image.isNull() || surface_image.isDetached())
         return;
-    surface.image.detach();
-    surface.pixels = reinterpret_cast<std::uint32_t*>(surface.image.bits());
+    surface_image.detach();
+    surface.pixels = reinterpret_cast<std::uint32_t*>(surface_image.bits());
 }
 
 void take_surface_slowly() {
@@ -104,22 +71,12 @@ void take_surface_slowly() {
     own_the_pixels();
 }
 
-// Whether this thread may draw straight away: it keeps the surface and nobody else asks for it.
-// One thread-local load and one relaxed load, folded into a single test; everything else is the
-// slow path's.
-inline bool surface_in_hand() {
-    const unsigned not_kept =
-        static_cast<unsigned>(hold) ^ static_cast<unsigned>(Hold::between_calls);
-    const auto readers = static_cast<unsigned>(readers_waiting.load(std::memory_order_relaxed));
-    return (not_kept | readers) == 0;
-}
-
-// Holds the surface through one drawing call: takes it unless it is in hand, and on the window
-// thread gives it back at the end of the call.
+// Holds the surface through one drawing call: takes it unless this thread keeps it and no reader
+// waits, and on the window thread gives it back at the end of the call.
 class SurfaceTaken {
 public:
     SurfaceTaken() {
-        if (!surface_in_hand())
+        if (!surface_kept() || readers_waiting.load(std::memory_order_relaxed) != 0)
             take_surface_slowly();
     }
     ~SurfaceTaken() {
@@ -129,25 +86,6 @@ public:
     SurfaceTaken(const SurfaceTaken&) = delete;
     SurfaceTaken& operator=(const SurfaceTaken&) = delete;
 };
-
-[[gnu::noinline]] void grow_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right,
-                                       std::int32_t bottom) {
-    surface.dirty_left = std::min(surface.dirty_left, left);
-    surface.dirty_top = std::min(surface.dirty_top, top);
-    surface.dirty_right = std::max(surface.dirty_right, right);
-    surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
-}
-
-// Nearly every line lies inside what is already dirty: one test that rarely fails, and nothing
-// is written. Writing the area on every line instead chains each line's update through memory to
-// the previous line's, and adds a store to every line.
-inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
-                       std::int32_t bottom) {
-    const bool outside = (left < surface.dirty_left) | (top < surface.dirty_top) |
-                         (right > surface.dirty_right) | (bottom > surface.dirty_bottom);
-    if (outside) [[unlikely]]
-        grow_dirty_area(left, top, right, bottom);
-}
 
 void mark_all_dirty() {
     surface.dirty_left = 0;
@@ -166,37 +104,6 @@ QRect take_dirty_area() {
     surface.dirty_right = -1;
     surface.dirty_bottom = -1;
     return area;
-}
-
-void fill_row(std::int32_t y, std::int32_t from_x, std::int32_t to_x) {
-    std::uint32_t* row = surface.pixels + y * surface.stride;
-    std::fill(row + from_x, row + to_x + 1, surface.pen_pixel);
-}
-
-void draw_horizontal(std::int32_t y, std::int32_t x0, std::int32_t x1) {
-    if (y < 0 || y >= surface.height)
-        return;
-    std::int32_t left = std::max(std::min(x0, x1), 0);
-    std::int32_t right = std::min(std::max(x0, x1), surface.width - 1);
-    if (left > right)
-        return;
-    fill_row(y, left, right);
-    mark_dirty(left, y, right, y);
-}
-
-void draw_vertical(std::int32_t x, std::int32_t y0, std::int32_t y1) {
-    if (x < 0 || x >= surface.width)
-        return;
-    std::int32_t top = std::max(std::min(y0, y1), 0);
-    std::int32_t bottom = std::min(std::max(y0, y1), surface.height - 1);
-    if (top > bottom)
-        return;
-    const std::uint32_t pen = surface.pen_pixel;
-    const std::ptrdiff_t stride = surface.stride;
-    std::uint32_t* pixel = surface.pixels + top * stride + x;
-    for (std::int32_t y = top; y <= bottom; ++y, pixel += stride)
-        *pixel = pen;
-    mark_dirty(x, top, x, bottom);
 }
 
 using wide = __int128;
@@ -224,11 +131,29 @@ void clip_steps(std::int64_t start, int direction, std::int64_t limit, std::int6
     }
 }
 
+} // namespace
+
+namespace platform::drawing {
+
+Surface surface;
+constinit thread_local Hold hold = Hold::none;
+std::atomic<int> readers_waiting{0};
+
+void grow_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    surface.dirty_left = std::min(surface.dirty_left, left);
+    surface.dirty_top = std::min(surface.dirty_top, top);
+    surface.dirty_right = std::max(surface.dirty_right, right);
+    surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
+}
+
+void let_readers_in() {
+    platform::release_surface_hold();
+}
+
 // Any other line: at step i along the major axis (0 to major) the minor axis has moved
 // floor((2 i minor + major) / (2 major)) pixels, rounded as the classic integer line rounds.
 // Only the steps that land on the surface are walked, so far ends cost nothing.
-[[gnu::noinline]] void draw_slanted(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                    std::int32_t y1) {
+void draw_slanted_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     const std::int64_t dx = std::int64_t{x1} - x0;
     const std::int64_t dy = std::int64_t{y1} - y0;
     const bool x_major = std::abs(dx) >= std::abs(dy);
@@ -292,6 +217,26 @@ void clip_steps(std::int64_t start, int direction, std::int64_t limit, std::int6
         static_cast<std::int32_t>(std::max(xa, xb)), static_cast<std::int32_t>(std::max(ya, yb)));
 }
 
+colour_value set_pen_colour_slowly(colour_value colour) {
+    const SurfaceTaken taken;
+    return exchange_pen_colour(colour);
+}
+
+void move_pen_slowly(std::int32_t x, std::int32_t y) {
+    const SurfaceTaken taken;
+    surface.pen_x = x;
+    surface.pen_y = y;
+}
+
+void draw_line_slowly(std::int32_t x, std::int32_t y) {
+    const SurfaceTaken taken;
+    draw_line(x, y);
+}
+
+} // namespace platform::drawing
+
+namespace {
+
 class SurfaceWidget : public QWidget {
 public:
     SurfaceWidget() {
@@ -350,7 +295,7 @@ SurfaceReadLock::~SurfaceReadLock() {
 }
 
 const QImage& SurfaceReadLock::image() const {
-    return surface.image;
+    return surface_image;
 }
 
 SurfaceNotifier& surface_notifier() {
@@ -400,9 +345,9 @@ bool resize_surface(int width, int height) {
     image.fill(0xff000000u);
     {
         SurfaceReadLock lock;
-        surface.image = std::move(image);
-        surface.pixels = reinterpret_cast<std::uint32_t*>(surface.image.bits());
-        surface.stride = surface.image.bytesPerLine() / 4;
+        surface_image = std::move(image);
+        surface.pixels = reinterpret_cast<std::uint32_t*>(surface_image.bits());
+        surface.stride = surface_image.bytesPerLine() / 4;
         surface.width = width;
         surface.height = height;
         take_dirty_area();
@@ -427,9 +372,9 @@ colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
 
 colour_value set_background_colour(colour_value colour) {
     const SurfaceTaken taken;
-    const colour_value old = surface.background_colour;
-    surface.background_colour = colour;
-    surface.background_pixel = pixel_of(colour);
+    const colour_value old = background_colour;
+    background_colour = colour;
+    background_pixel = platform::drawing::pixel_of(colour);
     return old;
 }
 
@@ -439,123 +384,8 @@ bool clear_window(std::int32_t) {
         return false;
     for (std::int32_t y = 0; y < surface.height; ++y) {
         std::uint32_t* row = surface.pixels + y * surface.stride;
-        std::fill(row, row + surface.width, surface.background_pixel);
+        std::fill(row, row + surface.width, background_pixel);
     }
     mark_all_dirty();
     return true;
-}
-
-// The calls made for every edge keep their common path free of anything but the work: the
-// surface is in hand, or they go round by a slow path out of line.
-namespace {
-
-inline std::uint64_t pen_at(std::int32_t x, std::int32_t y) {
-    return static_cast<std::uint32_t>(x) | std::uint64_t{static_cast<std::uint32_t>(y)} << 32;
-}
-
-inline void place_pen(std::int32_t x, std::int32_t y) {
-    surface.pen = pen_at(x, y);
-}
-
-struct Ordered {
-    std::int32_t low;
-    std::int32_t high;
-};
-
-// Two coordinates on the surface, lower first. By arithmetic, not by comparison: the compiler
-// would branch on a comparison, and which way an edge runs is anyone's guess. Both lie on the
-// surface, so their difference cannot overflow.
-inline Ordered ordered(std::int32_t a, std::int32_t b) {
-    const std::int32_t difference = b - a;
-    const std::int32_t below = difference & (difference >> 31); // b - a when b is the lower
-    return {a + below, b - below};
-}
-
-// What nearly every line is: along one axis, with both ends on the surface. One test tells it
-// (the comparisons are combined, not branched on one by one), and the line is a short run of
-// stores from its top left end, a pixel or a row apart. False for any other line.
-[[gnu::always_inline]] inline bool draw_on_axis(std::int32_t from_x, std::int32_t from_y,
-                                                std::int32_t x, std::int32_t y) {
-    const auto width = static_cast<std::uint32_t>(surface.width);
-    const auto height = static_cast<std::uint32_t>(surface.height);
-    const bool on_axis = (from_x == x) | (from_y == y);
-    const bool on_surface =
-        (static_cast<std::uint32_t>(from_x) < width) & (static_cast<std::uint32_t>(x) < width) &
-        (static_cast<std::uint32_t>(from_y) < height) & (static_cast<std::uint32_t>(y) < height);
-    if (!(on_axis & on_surface)) [[unlikely]]
-        return false;
-    const auto [left, right] = ordered(from_x, x);
-    const auto [top, bottom] = ordered(from_y, y);
-    const std::ptrdiff_t stride = surface.stride;
-    const std::ptrdiff_t step = left == right ? stride : 1;
-    const std::int32_t last = (right - left) + (bottom - top); // one of the two is zero
-    const std::uint32_t pen = surface.pen_pixel;
-    std::uint32_t* pixel = surface.pixels + top * stride + left;
-    for (std::int32_t i = 0; i <= last; ++i, pixel += step)
-        *pixel = pen;
-    mark_dirty(left, top, right, bottom);
-    return true;
-}
-
-// Any line, clipped. An empty surface has no pixels: every line is clipped away before it
-// touches one.
-[[gnu::noinline]] void draw_line(std::int32_t from_x, std::int32_t from_y, std::int32_t x,
-                                 std::int32_t y) {
-    if (from_y == y)
-        draw_horizontal(y, from_x, x);
-    else if (from_x == x)
-        draw_vertical(x, from_y, y);
-    else
-        draw_slanted(from_x, from_y, x, y);
-}
-
-[[gnu::always_inline]] inline void draw_from_pen(std::int32_t x, std::int32_t y) {
-    const std::uint64_t from = surface.pen;
-    const auto from_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(from));
-    const auto from_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(from >> 32));
-    surface.pen = pen_at(x, y);
-    if (!draw_on_axis(from_x, from_y, x, y)) [[unlikely]]
-        draw_line(from_x, from_y, x, y);
-}
-
-inline colour_value exchange_pen_colour(colour_value colour) {
-    const colour_value old = surface.pen_colour;
-    surface.pen_colour = colour;
-    surface.pen_pixel = pixel_of(colour);
-    return old;
-}
-
-[[gnu::noinline]] colour_value exchange_pen_colour_slowly(colour_value colour) {
-    const SurfaceTaken taken;
-    return exchange_pen_colour(colour);
-}
-
-[[gnu::noinline]] void place_pen_slowly(std::int32_t x, std::int32_t y) {
-    const SurfaceTaken taken;
-    place_pen(x, y);
-}
-
-[[gnu::noinline]] void draw_from_pen_slowly(std::int32_t x, std::int32_t y) {
-    const SurfaceTaken taken;
-    draw_from_pen(x, y);
-}
-
-} // namespace
-
-colour_value set_pen_colour(colour_value colour) {
-    if (!surface_in_hand()) [[unlikely]]
-        return exchange_pen_colour_slowly(colour);
-    return exchange_pen_colour(colour);
-}
-
-void move_pen_to(std::int32_t x, std::int32_t y) {
-    if (!surface_in_hand()) [[unlikely]]
-        return place_pen_slowly(x, y);
-    place_pen(x, y);
-}
-
-void line_to(std::int32_t x, std::int32_t y) {
-    if (!surface_in_hand()) [[unlikely]]
-        return draw_from_pen_slowly(x, y);
-    draw_from_pen(x, y);
 }

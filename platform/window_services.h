@@ -70,7 +70,7 @@ using colour_value = std::int32_t;
 colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue);
 
 // Both return the colour that was set before.
-colour_value set_pen_colour(colour_value colour);
+inline colour_value set_pen_colour(colour_value colour);
 colour_value set_background_colour(colour_value colour);
 
 // Fills the whole surface with the background colour. The argument is 0.
@@ -78,8 +78,10 @@ bool clear_window(std::int32_t what);
 
 // Positions are pixels of the surface, origin top left, y downwards. A line is 1 pixel wide in
 // the pen colour, both ends included, clipped to the surface; the pen ends at its end point.
-void move_pen_to(std::int32_t x, std::int32_t y);
-void line_to(std::int32_t x, std::int32_t y);
+// set_pen_colour, move_pen_to and line_to are made for every line, so they are inline, in
+// platform/drawing_fast_path.h.
+inline void move_pen_to(std::int32_t x, std::int32_t y);
+inline void line_to(std::int32_t x, std::int32_t y);
 
 // ---------------------------------------------------------------------------------------------
 // Messages and time.
@@ -129,3 +131,5 @@ bool click_standard_command(std::int32_t command);
 // Runs the window thread's events until the condition holds, so that calls which the program
 // thread makes meanwhile are served. On the program thread it simply waits.
 void run_events_until(bool (*condition)());
+
+#include "platform/drawing_fast_path.h"

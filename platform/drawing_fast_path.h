@@ -1,0 +1,171 @@
+// The drawing calls that a drawing makes for every edge, inline in their callers: set_pen_colour,
+// move_pen_to and line_to. Their common path (a line along an axis, drawn by a thread that keeps
+// the surface) is a few tests and stores without a call, and the pen position stays in registers
+// from one call to the next. Everything else goes round by the surface's slow paths, out of line
+// in surface.cpp. Included by window_services.h; no Qt type appears here.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+using colour_value = std::int32_t;
+
+namespace platform::drawing {
+
+// What the drawing calls keep of the surface. Read and written only under the surface lock.
+struct Surface {
+    std::uint32_t* pixels = nullptr; // the first row, or null for an empty surface
+    std::ptrdiff_t stride = 0;       // pixels from one row to the next
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    std::int32_t pen_x = 0;
+    std::int32_t pen_y = 0;
+    colour_value pen_colour = 0;
+    std::uint32_t pen_pixel = 0xff000000;
+
+    // The pixels written since the repaint last looked, inclusive; empty when left > right.
+    std::int32_t dirty_left = INT32_MAX;
+    std::int32_t dirty_top = INT32_MAX;
+    std::int32_t dirty_right = -1;
+    std::int32_t dirty_bottom = -1;
+};
+extern Surface surface;
+
+// Whether this thread has the surface locked: between its calls (a drawing thread keeps it), for
+// one call (the window thread, which may wait for other threads in many ways, a join or a modal
+// loop, and must never do so while it keeps the surface), or not at all.
+//
+// Qt has us build position-independent code, whose default thread-local access is a call. The
+// platform is linked into executables only, so the direct model is safe.
+enum class Hold : unsigned char { none, between_calls, for_one_call };
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit Hold hold;
+
+// How many readers wait for or hold the surface. A drawing thread that keeps the surface lets go
+// of it after its next line when this is not zero.
+extern std::atomic<int> readers_waiting;
+
+// Out of line. The slow paths take the surface first, and draw any line.
+colour_value set_pen_colour_slowly(colour_value colour);
+void move_pen_slowly(std::int32_t x, std::int32_t y);
+void draw_line_slowly(std::int32_t x, std::int32_t y);
+// With the surface in hand: a line that is not along an axis, clipped.
+void draw_slanted_line(std::int32_t from_x, std::int32_t from_y, std::int32_t x, std::int32_t y);
+void grow_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+// Lets go of the surface after a line when a reader waits for it.
+void let_readers_in();
+
+// Whether this thread keeps the surface between its calls, and so may draw straight away.
+inline bool surface_kept() {
+    return hold == Hold::between_calls;
+}
+
+inline std::uint32_t pixel_of(colour_value colour) {
+    const std::uint32_t red = colour & 0xff;
+    const std::uint32_t green = (colour >> 8) & 0xff;
+    const std::uint32_t blue = (colour >> 16) & 0xff;
+    return 0xff000000u | red << 16 | green << 8 | blue;
+}
+
+inline colour_value exchange_pen_colour(colour_value colour) {
+    const colour_value old = surface.pen_colour;
+    surface.pen_colour = colour;
+    surface.pen_pixel = pixel_of(colour);
+    return old;
+}
+
+struct Ordered {
+    std::int32_t low;
+    std::int32_t high;
+};
+
+// Two coordinates, lower first. Conditional moves rather than a branch: which way an edge runs
+// is anyone's guess.
+inline Ordered ordered(std::int32_t a, std::int32_t b) {
+    const bool swapped = b < a;
+    return {swapped ? b : a, swapped ? a : b};
+}
+
+inline std::int32_t at_least(std::int32_t value, std::int32_t low) {
+    return value < low ? low : value;
+}
+
+inline std::int32_t at_most(std::int32_t value, std::int32_t high) {
+    return value > high ? high : value;
+}
+
+// Nearly every line lies inside what is already dirty: one test that rarely fails, and nothing is
+// written. Writing the area on every line instead would chain each line to the previous one.
+inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
+                       std::int32_t bottom) {
+    const bool outside = (left < surface.dirty_left) | (top < surface.dirty_top) |
+                         (right > surface.dirty_right) | (bottom > surface.dirty_bottom);
+    if (outside) [[unlikely]]
+        grow_dirty_area(left, top, right, bottom);
+}
+
+// A line along an axis, both ends included, clipped: what nearly every line is. A short run of
+// stores from its top left end, a pixel or a row apart. The clipping is done by conditional moves
+// rather than branches, since on which side an edge leaves the surface is anyone's guess. An empty
+// surface clips every line away before it touches a pixel.
+[[gnu::always_inline]] inline void draw_axis_line(std::int32_t from_x, std::int32_t from_y,
+                                                  std::int32_t x, std::int32_t y) {
+    const auto [low_x, high_x] = ordered(from_x, x);
+    const auto [low_y, high_y] = ordered(from_y, y);
+    const std::int32_t left = at_least(low_x, 0);
+    const std::int32_t right = at_most(high_x, surface.width - 1);
+    const std::int32_t top = at_least(low_y, 0);
+    const std::int32_t bottom = at_most(high_y, surface.height - 1);
+    if ((left > right) | (top > bottom))
+        return;
+    const std::ptrdiff_t step = top == bottom ? 1 : surface.stride;
+    const std::ptrdiff_t length = (right - left) + (bottom - top); // one of the two is zero
+    const std::uint32_t pen = surface.pen_pixel;
+    std::uint32_t* const first = surface.pixels + top * surface.stride + left;
+    first[0] = pen;
+    first[length * step] = pen;
+    for (std::ptrdiff_t i = 1; i < length; ++i)
+        first[i * step] = pen;
+    mark_dirty(left, top, right, bottom);
+}
+
+// A line from the pen, which ends at (x, y).
+[[gnu::always_inline]] inline void draw_line(std::int32_t x, std::int32_t y) {
+    const std::int32_t from_x = surface.pen_x;
+    const std::int32_t from_y = surface.pen_y;
+    surface.pen_x = x;
+    surface.pen_y = y;
+    if ((from_x == x) | (from_y == y)) [[likely]]
+        draw_axis_line(from_x, from_y, x, y);
+    else
+        draw_slanted_line(from_x, from_y, x, y);
+}
+
+} // namespace platform::drawing
+
+// set_pen_colour and move_pen_to only write what the thread keeps; line_to also lets waiting
+// readers in after its line, so that a reader never waits for more than one line.
+[[gnu::always_inline]] inline colour_value set_pen_colour(colour_value colour) {
+    using namespace platform::drawing;
+    if (!surface_kept()) [[unlikely]]
+        return set_pen_colour_slowly(colour);
+    return exchange_pen_colour(colour);
+}
+
+[[gnu::always_inline]] inline void move_pen_to(std::int32_t x, std::int32_t y) {
+    using namespace platform::drawing;
+    if (!surface_kept()) [[unlikely]]
+        return move_pen_slowly(x, y);
+    surface.pen_x = x;
+    surface.pen_y = y;
+}
+
+[[gnu::always_inline]] inline void line_to(std::int32_t x, std::int32_t y) {
+    using namespace platform::drawing;
+    if (!surface_kept()) [[unlikely]]
+        return draw_line_slowly(x, y);
+    draw_line(x, y);
+    if (readers_waiting.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        let_readers_in();
+}
