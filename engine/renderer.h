@@ -10,12 +10,14 @@
 // menu state. A finished drawing is announced in a message box; a stopped one ends silently.
 void draw_dragon();
 
-namespace edge_steps {
+struct EdgeStep {
+    std::int32_t x, y;
+};
+
 // The step of each direction code, 1 left, 2 down, 3 right, 4 up; other codes stay put. By table
 // rather than by branches: the headings follow each other unpredictably.
-inline constexpr std::int32_t x[8] = {0, -1, 0, 1, 0, 0, 0, 0};
-inline constexpr std::int32_t y[8] = {0, 0, 1, 0, -1, 0, 0, 0};
-} // namespace edge_steps
+inline constexpr EdgeStep edge_steps[8] = {{0, 0},  {-1, 0}, {0, 1}, {1, 0},
+                                           {0, -1}, {0, 0},  {0, 0}, {0, 0}};
 
 // Draws one edge of edge_length pixels from (x, y) in the heading of the code and moves (x, y) to
 // its end. Positions are wider than 16 bits, so that far edges are clipped instead of wrapping.
@@ -23,8 +25,9 @@ inline constexpr std::int32_t y[8] = {0, 0, 1, 0, -1, 0, 0, 0};
 // position stays in registers.
 [[gnu::always_inline]] inline void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
     move_pen_to(x, y);
-    const std::int32_t end_x = x + edge_steps::x[code & 7] * edge_length;
-    const std::int32_t end_y = y + edge_steps::y[code & 7] * edge_length;
+    const EdgeStep& step = edge_steps[code & 7];
+    const std::int32_t end_x = x + step.x * edge_length;
+    const std::int32_t end_y = y + step.y * edge_length;
     line_to(end_x, end_y);
     x = end_x;
     y = end_y;

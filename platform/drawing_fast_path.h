@@ -50,9 +50,8 @@ extern std::atomic<int> readers_waiting;
 colour_value set_pen_colour_slowly(colour_value colour);
 void move_pen_slowly(std::int32_t x, std::int32_t y);
 void draw_line_slowly(std::int32_t x, std::int32_t y);
-// With the surface in hand: a line that is not along an axis, clipped.
-void draw_slanted_line(std::int32_t from_x, std::int32_t from_y, std::int32_t x, std::int32_t y);
-void grow_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+// With the surface in hand: any line, clipped, and the dirty area grown to hold it.
+void draw_clipped_line(std::int32_t from_x, std::int32_t from_y, std::int32_t x, std::int32_t y);
 // Lets go of the surface after a line when a reader waits for it.
 void let_readers_in();
 
@@ -87,38 +86,10 @@ inline Ordered ordered(std::int32_t a, std::int32_t b) {
     return {swapped ? b : a, swapped ? a : b};
 }
 
-inline std::int32_t at_least(std::int32_t value, std::int32_t low) {
-    return value < low ? low : value;
-}
-
-inline std::int32_t at_most(std::int32_t value, std::int32_t high) {
-    return value > high ? high : value;
-}
-
-// Nearly every line lies inside what is already dirty: one test that rarely fails, and nothing is
-// written. Writing the area on every line instead would chain each line to the previous one.
-inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
-                       std::int32_t bottom) {
-    const bool outside = (left < surface.dirty_left) | (top < surface.dirty_top) |
-                         (right > surface.dirty_right) | (bottom > surface.dirty_bottom);
-    if (outside) [[unlikely]]
-        grow_dirty_area(left, top, right, bottom);
-}
-
-// A line along an axis, both ends included, clipped: what nearly every line is. A short run of
-// stores from its top left end, a pixel or a row apart. The clipping is done by conditional moves
-// rather than branches, since on which side an edge leaves the surface is anyone's guess. An empty
-// surface clips every line away before it touches a pixel.
-[[gnu::always_inline]] inline void draw_axis_line(std::int32_t from_x, std::int32_t from_y,
-                                                  std::int32_t x, std::int32_t y) {
-    const auto [low_x, high_x] = ordered(from_x, x);
-    const auto [low_y, high_y] = ordered(from_y, y);
-    const std::int32_t left = at_least(low_x, 0);
-    const std::int32_t right = at_most(high_x, surface.width - 1);
-    const std::int32_t top = at_least(low_y, 0);
-    const std::int32_t bottom = at_most(high_y, surface.height - 1);
-    if ((left > right) | (top > bottom))
-        return;
+// A line along an axis that lies on the surface, from its top left end: a short run of stores, a
+// pixel or a row apart, both ends included.
+[[gnu::always_inline]] inline void fill_axis_line(std::int32_t left, std::int32_t top,
+                                                  std::int32_t right, std::int32_t bottom) {
     const std::ptrdiff_t step = top == bottom ? 1 : surface.stride;
     const std::ptrdiff_t length = (right - left) + (bottom - top); // one of the two is zero
     const std::uint32_t pen = surface.pen_pixel;
@@ -127,19 +98,29 @@ inline void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right,
     first[length * step] = pen;
     for (std::ptrdiff_t i = 1; i < length; ++i)
         first[i * step] = pen;
-    mark_dirty(left, top, right, bottom);
 }
 
-// A line from the pen, which ends at (x, y).
+// A line from the pen, which ends at (x, y). The dirty area lies on the surface and soon covers
+// the part of it that a drawing moves about in, so nearly every line is along an axis and inside
+// what is already dirty: it needs neither clipping nor a larger dirty area. The next most common
+// line lies wholly off the surface and draws nothing. Any other line goes out of line. The tests
+// are branches that nearly always go the same way, and a drawing's edges turn from one axis to
+// the other in turn, which the processor soon learns.
 [[gnu::always_inline]] inline void draw_line(std::int32_t x, std::int32_t y) {
     const std::int32_t from_x = surface.pen_x;
     const std::int32_t from_y = surface.pen_y;
     surface.pen_x = x;
     surface.pen_y = y;
-    if ((from_x == x) | (from_y == y)) [[likely]]
-        draw_axis_line(from_x, from_y, x, y);
-    else
-        draw_slanted_line(from_x, from_y, x, y);
+    const auto [left, right] = ordered(from_x, x);
+    const auto [top, bottom] = ordered(from_y, y);
+    if (left != right && top != bottom) [[unlikely]]
+        return draw_clipped_line(from_x, from_y, x, y);
+    if (left >= surface.dirty_left && top >= surface.dirty_top && right <= surface.dirty_right &&
+        bottom <= surface.dirty_bottom) [[likely]]
+        return fill_axis_line(left, top, right, bottom);
+    if (right < 0 || bottom < 0 || left >= surface.width || top >= surface.height)
+        return;
+    draw_clipped_line(from_x, from_y, x, y);
 }
 
 } // namespace platform::drawing

@@ -27,7 +27,6 @@ constexpr int repaint_interval_ms = 16;
 
 using platform::drawing::Hold;
 using platform::drawing::hold;
-using platform::drawing::mark_dirty;
 using platform::drawing::readers_waiting;
 using platform::drawing::surface;
 using platform::drawing::surface_kept;
@@ -87,6 +86,15 @@ public:
     SurfaceTaken& operator=(const SurfaceTaken&) = delete;
 };
 
+// Grows the dirty area to hold the rectangle, which lies on the surface: the area never leaves
+// the surface, so that a line inside it needs no clipping.
+void mark_dirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    surface.dirty_left = std::min(surface.dirty_left, left);
+    surface.dirty_top = std::min(surface.dirty_top, top);
+    surface.dirty_right = std::max(surface.dirty_right, right);
+    surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
+}
+
 void mark_all_dirty() {
     surface.dirty_left = 0;
     surface.dirty_top = 0;
@@ -139,15 +147,28 @@ Surface surface;
 constinit thread_local Hold hold = Hold::none;
 std::atomic<int> readers_waiting{0};
 
-void grow_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-    surface.dirty_left = std::min(surface.dirty_left, left);
-    surface.dirty_top = std::min(surface.dirty_top, top);
-    surface.dirty_right = std::max(surface.dirty_right, right);
-    surface.dirty_bottom = std::max(surface.dirty_bottom, bottom);
-}
-
 void let_readers_in() {
     platform::release_surface_hold();
+}
+
+} // namespace platform::drawing
+
+namespace {
+
+// A line along an axis, cut to the surface. An empty surface clips every line away before it
+// touches a pixel.
+void draw_clipped_axis_line(std::int32_t from_x, std::int32_t from_y, std::int32_t x,
+                            std::int32_t y) {
+    const auto [low_x, high_x] = platform::drawing::ordered(from_x, x);
+    const auto [low_y, high_y] = platform::drawing::ordered(from_y, y);
+    const std::int32_t left = std::max(low_x, 0);
+    const std::int32_t right = std::min(high_x, surface.width - 1);
+    const std::int32_t top = std::max(low_y, 0);
+    const std::int32_t bottom = std::min(high_y, surface.height - 1);
+    if (left > right || top > bottom)
+        return;
+    platform::drawing::fill_axis_line(left, top, right, bottom);
+    mark_dirty(left, top, right, bottom);
 }
 
 // Any other line: at step i along the major axis (0 to major) the minor axis has moved
@@ -215,6 +236,17 @@ void draw_slanted_line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
     mark_dirty(
         static_cast<std::int32_t>(std::min(xa, xb)), static_cast<std::int32_t>(std::min(ya, yb)),
         static_cast<std::int32_t>(std::max(xa, xb)), static_cast<std::int32_t>(std::max(ya, yb)));
+}
+
+} // namespace
+
+namespace platform::drawing {
+
+void draw_clipped_line(std::int32_t from_x, std::int32_t from_y, std::int32_t x, std::int32_t y) {
+    if (from_x == x || from_y == y)
+        draw_clipped_axis_line(from_x, from_y, x, y);
+    else
+        draw_slanted_line(from_x, from_y, x, y);
 }
 
 colour_value set_pen_colour_slowly(colour_value colour) {

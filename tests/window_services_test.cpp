@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <set>
@@ -679,6 +680,47 @@ TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     EXPECT_EQ(shown.pixel(40, 30), pen);
     EXPECT_EQ(shown.pixel(60, 50), pen);
     EXPECT_EQ(shown.pixel(40, 50), black);
+    QObject::disconnect(listening);
+}
+
+TEST_F(SurfaceTest, TellsOfEveryLineDrawnSinceTheLastRepaint) {
+    start_drawing(200, 150);
+    platform::flush_surface_changes();
+    std::vector<QRect> changes;
+    const QMetaObject::Connection listening =
+        QObject::connect(&platform::surface_notifier(), &platform::SurfaceNotifier::changed,
+                         [&](const QRect& area) { changes.push_back(area); });
+    struct Round {
+        const char* name;
+        std::vector<std::array<int, 4>> lines;
+        QRect expected;
+    };
+    // Each round follows a repaint of the one before, so what was changed then is clean again.
+    const Round rounds[] = {
+        {"one line", {{20, 30, 60, 30}}, QRect(QPoint(20, 30), QPoint(60, 30))},
+        {"inside the line before", {{30, 30, 40, 30}}, QRect(QPoint(30, 30), QPoint(40, 30))},
+        {"two lines far apart",
+         {{5, 5, 5, 9}, {190, 140, 195, 140}},
+         QRect(QPoint(5, 5), QPoint(195, 140))},
+        {"across the left edge", {{-10, 100, 10, 100}}, QRect(QPoint(0, 100), QPoint(10, 100))},
+        {"wholly off the surface", {{-10, -5, -10, 50}, {0, 150, 199, 150}}, QRect()},
+        {"slanted", {{0, 0, 9, 3}}, QRect(QPoint(0, 0), QPoint(9, 3))},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        changes.clear();
+        test_support::run_on_program_thread([&] {
+            for (const auto& [x0, y0, x1, y1] : round.lines) {
+                move_pen_to(x0, y0);
+                line_to(x1, y1);
+            }
+        });
+        platform::flush_surface_changes();
+        QRect changed;
+        for (const QRect& area : changes)
+            changed |= area;
+        EXPECT_EQ(changed, round.expected);
+    }
     QObject::disconnect(listening);
 }
 
