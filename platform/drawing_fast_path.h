@@ -60,11 +60,11 @@ inline bool surface_kept() {
     return hold == Hold::between_calls;
 }
 
+// A colour packs red, green and blue from the low byte up; a pixel holds them from the high byte
+// down, opaque. Reversing the bytes and dropping the lowest, which was the colour's unused top
+// byte, does it in one step.
 inline std::uint32_t pixel_of(colour_value colour) {
-    const std::uint32_t red = colour & 0xff;
-    const std::uint32_t green = (colour >> 8) & 0xff;
-    const std::uint32_t blue = (colour >> 16) & 0xff;
-    return 0xff000000u | red << 16 | green << 8 | blue;
+    return 0xff000000u | __builtin_bswap32(static_cast<std::uint32_t>(colour)) >> 8;
 }
 
 inline colour_value exchange_pen_colour(colour_value colour) {

@@ -643,6 +643,33 @@ TEST_F(SurfaceTest, SettersReturnTheOldColourAndDrawInTheNewOne) {
     EXPECT_EQ(image.pixel(3, 1), qRgb(230, 140, 140));
 }
 
+TEST_F(SurfaceTest, DrawsEachColourAsItsThreeComponents) {
+    struct Case {
+        colour_value colour;
+        QRgb drawn;
+    };
+    // The top byte of a colour is unused, whatever it holds.
+    const Case cases[] = {
+        {rgb(1, 2, 3), qRgb(1, 2, 3)},
+        {rgb(255, 0, 128), qRgb(255, 0, 128)},
+        {static_cast<colour_value>(0x7f030201), qRgb(1, 2, 3)},
+        {static_cast<colour_value>(0xff000000), qRgb(0, 0, 0)},
+    };
+    configure(2, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.colour);
+        set_background_colour(c.colour);
+        EXPECT_TRUE(clear_window(0));
+        set_pen_colour(c.colour);
+        move_pen_to(0, 0);
+        line_to(0, 0);
+        const QImage image = surface_copy();
+        EXPECT_EQ(image.pixel(0, 0), c.drawn) << "pen";
+        EXPECT_EQ(image.pixel(1, 0), c.drawn) << "background";
+    }
+    set_background_colour(rgb(0, 0, 0));
+}
+
 TEST_F(SurfaceTest, ClearFillsTheWholeSurfaceWithTheBackground) {
     start_drawing(33, 17);
     move_pen_to(0, 0);
