@@ -25,7 +25,8 @@ struct Surface {
     colour_value pen_colour = 0;
     std::uint32_t pen_pixel = 0xff000000;
 
-    // The pixels written since the repaint last looked, inclusive; empty when left > right.
+    // The pixels written since the repaint last looked, inclusive; empty when left > right. It
+    // never leaves the surface.
     std::int32_t dirty_left = INT32_MAX;
     std::int32_t dirty_top = INT32_MAX;
     std::int32_t dirty_right = -1;
