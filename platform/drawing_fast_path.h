@@ -2,14 +2,13 @@
 // move_pen_to and line_to. Their common path (a line along an axis, drawn by a thread that keeps
 // the surface) is a few tests and stores without a call, and the pen position stays in registers
 // from one call to the next. Everything else goes round by the surface's slow paths, out of line
-// in surface.cpp. Included by window_services.h; no Qt type appears here.
+// in surface.cpp. Included at the end of window_services.h, whose colour_value it uses; no Qt type
+// appears here.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-using colour_value = std::int32_t;
 
 namespace platform::drawing {
 
