@@ -414,10 +414,9 @@ bool clear_window(std::int32_t) {
     const SurfaceTaken taken;
     if (surface.pixels == nullptr)
         return false;
-    for (std::int32_t y = 0; y < surface.height; ++y) {
-        std::uint32_t* row = surface.pixels + y * surface.stride;
-        std::fill(row, row + surface.width, background_pixel);
-    }
+    // Whoever draws owns the pixels (see own_the_pixels), so the fill writes them in place.
+    assert(surface_image.isDetached() && "drawing on pixels that a reader shares");
+    surface_image.fill(background_pixel);
     mark_all_dirty();
     return true;
 }
