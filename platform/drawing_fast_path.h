@@ -86,40 +86,53 @@ inline Ordered ordered(std::int32_t a, std::int32_t b) {
     return {swapped ? b : a, swapped ? a : b};
 }
 
-// A line along an axis that lies on the surface, from its top left end: a short run of stores, a
-// pixel or a row apart, both ends included.
-[[gnu::always_inline]] inline void fill_axis_line(std::int32_t left, std::int32_t top,
-                                                  std::int32_t right, std::int32_t bottom) {
-    const std::ptrdiff_t step = top == bottom ? 1 : surface.stride;
-    const std::ptrdiff_t length = (right - left) + (bottom - top); // one of the two is zero
+// A line along an axis that lies on the surface, from its top or left end: the pixels first,
+// first + step, ..., first + length * step.
+[[gnu::always_inline]] inline void fill_run(std::uint32_t* first, std::ptrdiff_t length,
+                                            std::ptrdiff_t step) {
     const std::uint32_t pen = surface.pen_pixel;
-    std::uint32_t* const first = surface.pixels + top * surface.stride + left;
     first[0] = pen;
     first[length * step] = pen;
     for (std::ptrdiff_t i = 1; i < length; ++i)
         first[i * step] = pen;
 }
 
+inline bool inside_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right,
+                              std::int32_t bottom) {
+    return left >= surface.dirty_left && top >= surface.dirty_top && right <= surface.dirty_right &&
+           bottom <= surface.dirty_bottom;
+}
+
+inline bool off_the_surface(std::int32_t left, std::int32_t top, std::int32_t right,
+                            std::int32_t bottom) {
+    return right < 0 || bottom < 0 || left >= surface.width || top >= surface.height;
+}
+
 // A line from the pen, which ends at (x, y). The dirty area lies on the surface and soon covers
 // the part of it that a drawing moves about in, so nearly every line is along an axis and inside
 // what is already dirty: it needs neither clipping nor a larger dirty area. The next most common
-// line lies wholly off the surface and draws nothing. Any other line goes out of line. The tests
-// are branches that nearly always go the same way, and a drawing's edges turn from one axis to
-// the other in turn, which the processor soon learns.
+// line lies wholly off the surface and draws nothing. Any other line goes out of line. A drawing's
+// edges turn from one axis to the other in turn, which the processor soon learns, and the other
+// tests nearly always go the same way.
 [[gnu::always_inline]] inline void draw_line(std::int32_t x, std::int32_t y) {
     const std::int32_t from_x = surface.pen_x;
     const std::int32_t from_y = surface.pen_y;
     surface.pen_x = x;
     surface.pen_y = y;
-    const auto [left, right] = ordered(from_x, x);
-    const auto [top, bottom] = ordered(from_y, y);
-    if (left != right && top != bottom) [[unlikely]]
-        return draw_clipped_line(from_x, from_y, x, y);
-    if (left >= surface.dirty_left && top >= surface.dirty_top && right <= surface.dirty_right &&
-        bottom <= surface.dirty_bottom) [[likely]]
-        return fill_axis_line(left, top, right, bottom);
-    if (right < 0 || bottom < 0 || left >= surface.width || top >= surface.height)
-        return;
+    if (from_y == y) {
+        const auto [left, right] = ordered(from_x, x);
+        if (inside_dirty_area(left, y, right, y)) [[likely]]
+            return fill_run(surface.pixels + y * surface.stride + left, right - left, 1);
+        if (off_the_surface(left, y, right, y))
+            return;
+    } else if (from_x == x) {
+        const auto [top, bottom] = ordered(from_y, y);
+        if (inside_dirty_area(x, top, x, bottom)) [[likely]]
+            return fill_run(surface.pixels + top * surface.stride + x, bottom - top,
+                            surface.stride);
+        if (off_the_surface(x, top, x, bottom))
+            return;
+    }
     draw_clipped_line(from_x, from_y, x, y);
 }
 
