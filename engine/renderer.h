@@ -25,7 +25,7 @@ inline constexpr EdgeStep edge_steps[8] = {{0, 0},  {-1, 0}, {0, 1}, {1, 0},
 // position stays in registers.
 [[gnu::always_inline]] inline void draw_edge(std::int16_t code, std::int32_t& x, std::int32_t& y) {
     move_pen_to(x, y);
-    const EdgeStep& step = edge_steps[code & 7];
+    const EdgeStep& step = edge_steps[static_cast<std::uint16_t>(code) & 7u];
     const std::int32_t end_x = x + step.x * edge_length;
     const std::int32_t end_y = y + step.y * edge_length;
     line_to(end_x, end_y);
