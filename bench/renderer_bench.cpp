@@ -6,10 +6,12 @@
 // draw_dragon runs on a program thread of its own while this thread, the window thread, serves
 // its events in an event loop (repaint timer included), as in the program. A finished drawing
 // ends with the completion box, which waits for the user; the window thread closes it as soon as
-// it is shown. Two times are reported for each drawing:
-//   to_box — from the call until the box is shown: clear, colours, every edge with its stop
-//            check and the surface lock. This is what compares with the bare loop.
-//   whole  — the call until it returns, box and idle menus included.
+// it is shown. Each drawing is timed from the call of draw_dragon
+//   until the renderer asks for the box: clear, colours, every edge with its stop check and the
+//            surface lock. This is the benchmark's time, the one that compares with the bare loop;
+//   to_box   until the box is shown, which adds the window thread building it;
+//   whole    until draw_dragon returns, box and idle menus included.
+// The last two are counters, averaged over the same drawings.
 #include "app/menu_bar.h"
 #include "app/program_state.h"
 #include "engine/fold_sequence.h"
@@ -41,20 +43,29 @@ constexpr std::int32_t order = 23;
 
 using Clock = std::chrono::steady_clock;
 
-// Notes when the completion box is shown and closes it right away.
+// Notes when the renderer asked the window thread for the completion box and when the box is
+// shown, and closes it right away. The box is built and shown within the call that brings it to
+// the window thread, so the last call delivered before the box is shown is the one that asked.
 class BoxCloser : public QObject {
 public:
+    Clock::time_point asked_at;
     Clock::time_point shown_at;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            last_call_at_ = Clock::now();
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (box != nullptr && event->type() == QEvent::Show) {
             shown_at = Clock::now();
+            asked_at = last_call_at_;
             QTimer::singleShot(0, box, [box] { box->accept(); });
         }
         return false;
     }
+
+private:
+    Clock::time_point last_call_at_;
 };
 
 BoxCloser* box_closer = nullptr;
@@ -99,8 +110,11 @@ void prepare_sequence() {
     colour_choice = 2;
 }
 
-// Returns how long draw_dragon took until its box was shown and until it returned.
-std::pair<double, double> run_draw_dragon() {
+struct DrawingTimes {
+    double drawn, to_box, whole; // in seconds
+};
+
+DrawingTimes run_draw_dragon() {
     Clock::time_point started;
     Clock::time_point returned;
     QEventLoop loop;
@@ -113,17 +127,27 @@ std::pair<double, double> run_draw_dragon() {
     });
     loop.exec();
     program.join();
-    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    return {seconds(box_closer->shown_at - started), seconds(returned - started)};
+    const auto since_start = [&](Clock::time_point moment) {
+        return std::chrono::duration<double>(moment - started).count();
+    };
+    return {since_start(box_closer->asked_at), since_start(box_closer->shown_at),
+            since_start(returned)};
 }
 
-void BM_draw_dragon(benchmark::State& state, bool multicoloured, bool to_box) {
+// The benchmark's time is the drawing's; the other two moments of the same drawings are counters.
+void BM_draw_dragon(benchmark::State& state, bool multicoloured) {
     multicolour = multicoloured ? 1 : 0;
+    double to_box_ms = 0;
+    double whole_ms = 0;
     for (auto _ : state) {
-        const auto [until_box, whole] = run_draw_dragon();
-        state.SetIterationTime(to_box ? until_box : whole);
+        const DrawingTimes times = run_draw_dragon();
+        state.SetIterationTime(times.drawn);
+        to_box_ms += times.to_box * 1e3;
+        whole_ms += times.whole * 1e3;
     }
     state.SetItemsProcessed(state.iterations() * range_last);
+    state.counters["to_box_ms"] = benchmark::Counter(to_box_ms, benchmark::Counter::kAvgIterations);
+    state.counters["whole_ms"] = benchmark::Counter(whole_ms, benchmark::Counter::kAvgIterations);
 }
 
 // The bare loops write straight into a QImage of the surface's size, after the same clear.
@@ -189,42 +213,16 @@ void BM_bare_loop_each_pixel_once(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * range_last);
 }
 
-// Only the edges: draw_edge for every code on a program thread, the window thread waiting.
-void BM_draw_edges(benchmark::State& state) {
-    set_pen_colour(rgb(0, 100, 0));
-    draw_request.store(1, std::memory_order_release);
-    for (auto _ : state) {
-        std::thread program([] {
-            std::int32_t x = start_x_one_way;
-            std::int32_t y = start_y_one_way;
-            for (std::int32_t k = 1; k <= range_last; ++k) {
-                draw_edge(turn_table[k], x, y);
-                if (draw_request.load(std::memory_order_acquire) == 0)
-                    break;
-            }
-            platform::release_surface_hold();
-        });
-        program.join();
-    }
-    state.SetItemsProcessed(state.iterations() * range_last);
-}
-
 void register_benchmarks() {
-    benchmark::RegisterBenchmark("draw_edges", BM_draw_edges)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
     benchmark::RegisterBenchmark("bare_loop", BM_bare_loop)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("bare_loop/each_pixel_once", BM_bare_loop_each_pixel_once)
         ->Unit(benchmark::kMillisecond);
     for (const bool multicoloured : {false, true}) {
-        for (const bool to_box : {true, false}) {
-            const std::string name = std::string("draw_dragon/") +
-                                     (multicoloured ? "multicoloured" : "single") + "/" +
-                                     (to_box ? "to_box" : "whole");
-            benchmark::RegisterBenchmark(name.c_str(), BM_draw_dragon, multicoloured, to_box)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        }
+        const std::string name =
+            std::string("draw_dragon/") + (multicoloured ? "multicoloured" : "single");
+        benchmark::RegisterBenchmark(name.c_str(), BM_draw_dragon, multicoloured)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
 }
 
