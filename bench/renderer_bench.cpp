@@ -4,9 +4,12 @@
 // includes them. For reference, a loop that writes each pixel of the curve only once.
 //
 // draw_dragon runs on a program thread of its own while this thread, the window thread, serves
-// its events in an event loop (repaint timer included), as in the program. A finished drawing
-// ends with the completion box, which waits for the user; the window thread closes it as soon as
-// it is shown. Each drawing is timed from the call of draw_dragon
+// its events in an event loop (repaint timer included), as in the program. So do the bare loops:
+// on a shared machine a loop on a thread just started, as each drawing is, can take longer than
+// the same loop on this thread, and the comparison should not count that against the renderer.
+// The bare loop on this thread stays for reference. A finished drawing ends with the completion
+// box, which waits for the user; the window thread closes it as soon as it is shown. Each drawing
+// is timed from the call of draw_dragon
 //   until the renderer asks for the box: clear, colours, every edge with its stop check and the
 //            surface lock. This is the benchmark's time, the one that compares with the bare loop;
 //   to_box   until the box is shown, which adds the window thread building it;
@@ -110,28 +113,40 @@ void prepare_sequence() {
     colour_choice = 2;
 }
 
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs work on a program thread of its own while this thread, the window thread, serves its
+// events; returns once the work is done.
+template <typename Work>
+void run_on_program_thread(const Work& work) {
+    QEventLoop loop;
+    std::thread program([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    program.join();
+}
+
 struct DrawingTimes {
     double drawn, to_box, whole; // in seconds
 };
 
 DrawingTimes run_draw_dragon() {
     Clock::time_point started;
-    Clock::time_point returned;
-    QEventLoop loop;
+    double whole = 0;
     draw_request.store(1, std::memory_order_release);
-    std::thread program([&] {
+    run_on_program_thread([&] {
         started = Clock::now();
         draw_dragon();
-        returned = Clock::now();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        whole = seconds_since(started);
     });
-    loop.exec();
-    program.join();
     const auto since_start = [&](Clock::time_point moment) {
         return std::chrono::duration<double>(moment - started).count();
     };
-    return {since_start(box_closer->asked_at), since_start(box_closer->shown_at),
-            since_start(returned)};
+    return {since_start(box_closer->asked_at), since_start(box_closer->shown_at), whole};
 }
 
 // The benchmark's time is the drawing's; the other two moments of the same drawings are counters.
@@ -176,47 +191,67 @@ private:
 
 // The same pixels as draw_dragon writes, by the simplest loop there is: clear, then for every
 // edge its line of one pixel, both ends included, clipped.
-void BM_bare_loop(benchmark::State& state) {
-    BareImage image;
-    for (auto _ : state) {
-        image.clear();
-        std::int32_t x = start_x_one_way;
-        std::int32_t y = start_y_one_way;
-        for (std::int32_t k = 1; k <= range_last; ++k) {
-            std::int32_t end_x = x;
-            std::int32_t end_y = y;
-            step_along(turn_table[k], end_x, end_y);
-            image.plot(x, y);
-            image.plot(end_x, end_y);
-            x = end_x;
-            y = end_y;
-        }
-        image.done();
+void write_both_ends(BareImage& image) {
+    image.clear();
+    std::int32_t x = start_x_one_way;
+    std::int32_t y = start_y_one_way;
+    for (std::int32_t k = 1; k <= range_last; ++k) {
+        std::int32_t end_x = x;
+        std::int32_t end_y = y;
+        step_along(turn_table[k], end_x, end_y);
+        image.plot(x, y);
+        image.plot(end_x, end_y);
+        x = end_x;
+        y = end_y;
     }
-    state.SetItemsProcessed(state.iterations() * range_last);
+    image.done();
 }
 
 // Each pixel of the curve only once: clear, then the start point and the end of every edge.
-void BM_bare_loop_each_pixel_once(benchmark::State& state) {
+void write_each_pixel_once(BareImage& image) {
+    image.clear();
+    std::int32_t x = start_x_one_way;
+    std::int32_t y = start_y_one_way;
+    image.plot(x, y);
+    for (std::int32_t k = 1; k <= range_last; ++k) {
+        step_along(turn_table[k], x, y);
+        image.plot(x, y);
+    }
+    image.done();
+}
+
+void BM_bare_loop(benchmark::State& state, void (*write)(BareImage&), bool on_program_thread) {
     BareImage image;
     for (auto _ : state) {
-        image.clear();
-        std::int32_t x = start_x_one_way;
-        std::int32_t y = start_y_one_way;
-        image.plot(x, y);
-        for (std::int32_t k = 1; k <= range_last; ++k) {
-            step_along(turn_table[k], x, y);
-            image.plot(x, y);
-        }
-        image.done();
+        double seconds = 0;
+        const auto timed_write = [&] {
+            const Clock::time_point started = Clock::now();
+            write(image);
+            seconds = seconds_since(started);
+        };
+        if (on_program_thread)
+            run_on_program_thread(timed_write);
+        else
+            timed_write();
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * range_last);
 }
 
 void register_benchmarks() {
-    benchmark::RegisterBenchmark("bare_loop", BM_bare_loop)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("bare_loop/each_pixel_once", BM_bare_loop_each_pixel_once)
-        ->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        void (*write)(BareImage&);
+        bool on_program_thread;
+    } bare_loops[] = {
+        {"bare_loop", write_both_ends, true},
+        {"bare_loop/each_pixel_once", write_each_pixel_once, true},
+        {"bare_loop/on_window_thread", write_both_ends, false},
+    };
+    for (const auto& bare : bare_loops)
+        benchmark::RegisterBenchmark(bare.name, BM_bare_loop, bare.write, bare.on_program_thread)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     for (const bool multicoloured : {false, true}) {
         const std::string name =
             std::string("draw_dragon/") + (multicoloured ? "multicoloured" : "single");
