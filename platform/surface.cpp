@@ -167,11 +167,11 @@ void draw_clipped_axis_line(std::int32_t from_x, std::int32_t from_y, std::int32
     const std::int32_t bottom = std::min(high_y, surface.height - 1);
     if (left > right || top > bottom)
         return;
+    std::uint32_t* const first = surface.pixels + top * surface.stride + left;
     if (top == bottom)
-        platform::drawing::fill_run(surface.pixels + top * surface.stride + left, right - left, 1);
+        platform::drawing::fill_run(first, right - left, 1);
     else
-        platform::drawing::fill_run(surface.pixels + top * surface.stride + left, bottom - top,
-                                    surface.stride);
+        platform::drawing::fill_run(first, bottom - top, surface.stride);
     mark_dirty(left, top, right, bottom);
 }
 
