@@ -113,8 +113,8 @@ void prepare_sequence() {
     colour_choice = 2;
 }
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 
 // Runs work on a program thread of its own while this thread, the window thread, serves its
@@ -136,17 +136,15 @@ struct DrawingTimes {
 
 DrawingTimes run_draw_dragon() {
     Clock::time_point started;
-    double whole = 0;
+    Clock::time_point returned;
     draw_request.store(1, std::memory_order_release);
     run_on_program_thread([&] {
         started = Clock::now();
         draw_dragon();
-        whole = seconds_since(started);
+        returned = Clock::now();
     });
-    const auto since_start = [&](Clock::time_point moment) {
-        return std::chrono::duration<double>(moment - started).count();
-    };
-    return {since_start(box_closer->asked_at), since_start(box_closer->shown_at), whole};
+    return {seconds_between(started, box_closer->asked_at),
+            seconds_between(started, box_closer->shown_at), seconds_between(started, returned)};
 }
 
 // The benchmark's time is the drawing's; the other two moments of the same drawings are counters.
@@ -227,7 +225,7 @@ void BM_bare_loop(benchmark::State& state, void (*write)(BareImage&), bool on_pr
         const auto timed_write = [&] {
             const Clock::time_point started = Clock::now();
             write(image);
-            seconds = seconds_since(started);
+            seconds = seconds_between(started, Clock::now());
         };
         if (on_program_thread)
             run_on_program_thread(timed_write);
