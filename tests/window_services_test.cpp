@@ -30,6 +30,7 @@
 #include <atomic>
 #include <climits>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -152,9 +153,15 @@ Pixels pen_pixels(const QImage& image) {
     return found;
 }
 
+// With cleared, the surface is first cleared to black, as a drawing begins: all of it has then
+// changed since the last repaint, as most of the surface has while a drawing goes on.
 Pixels draw_line(int width, int height, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                 std::int32_t y1) {
+                 std::int32_t y1, bool cleared = false) {
     start_drawing(width, height);
+    if (cleared) {
+        set_background_colour(rgb(0, 0, 0));
+        clear_window(0);
+    }
     move_pen_to(x0, y0);
     line_to(x1, y1);
     return pen_pixels(surface_copy());
@@ -534,9 +541,11 @@ TEST_F(SurfaceTest, DrawsLinesWithBothEndsAndClipsThem) {
         {"beyond 16 bits", 65536 + 2, 3, 65536 + 6, 3, {}},
         {"diagonal passing the corner outside", -20, 5, 5, -20, {}},
     };
-    for (const LineCase& line : cases) {
-        SCOPED_TRACE(line.name);
-        EXPECT_EQ(draw_line(10, 8, line.x0, line.y0, line.x1, line.y1), line.expected);
+    for (const bool cleared : {false, true}) {
+        for (const LineCase& line : cases) {
+            SCOPED_TRACE(std::string(line.name) + (cleared ? ", on a cleared surface" : ""));
+            EXPECT_EQ(draw_line(10, 8, line.x0, line.y0, line.x1, line.y1, cleared), line.expected);
+        }
     }
 }
 
