@@ -154,11 +154,13 @@ def program_thread(pid):
 class ScarceProgramThread:
     """Makes the program thread slow, as on a busy machine, while the window thread runs freely.
 
-    On these machines the largest dragon is drawn in about a quarter of a second, too fast to be
-    caught under way. For the cases that need a drawing in progress, the program thread is moved
-    to one CPU at the lowest priority and that CPU is kept busy by a loop at normal priority, so
-    that the drawing gets about one part in seventy of it. Nothing else about the program changes;
-    once the loop ends, the thread has its CPU back."""
+    On these machines the largest dragon is drawn in well under a tenth of a second, too fast to
+    be caught under way. For the cases that need a drawing in progress, the program thread is
+    moved to one CPU at the lowest priority and that CPU is kept busy by four loops at normal
+    priority, so that the drawing gets about one part in 270 of it. Nothing else about the program
+    changes; once the loops end, the thread has its CPU back."""
+
+    LOOPS = 4
 
     def __init__(self, pid):
         self.pid = pid
@@ -167,8 +169,9 @@ class ScarceProgramThread:
         self.thread = program_thread(self.pid)
         self.cpus = os.sched_getaffinity(0)
         cpu = max(self.cpus)
-        self.hog = subprocess.Popen(["sh", "-c", "while :; do :; done"],
-                                    preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+        self.hogs = [subprocess.Popen(["sh", "-c", "while :; do :; done"],
+                                      preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+                     for _ in range(self.LOOPS)]
         os.sched_setaffinity(self.thread, {cpu})
         os.setpriority(os.PRIO_PROCESS, self.thread, 19)
         if len(self.cpus) > 1:
@@ -176,8 +179,9 @@ class ScarceProgramThread:
         return self
 
     def __exit__(self, *exception):
-        self.hog.kill()
-        self.hog.wait()
+        for hog in self.hogs:
+            hog.kill()
+            hog.wait()
         for thread, nice in ((self.thread, 1), (self.pid, None)):
             try:
                 os.sched_setaffinity(thread, self.cpus)
