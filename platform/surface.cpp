@@ -8,14 +8,17 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -24,6 +27,13 @@ namespace {
 constexpr std::int64_t largest_surface_pixels = std::int64_t{1} << 28;
 
 constexpr int repaint_interval_ms = 16;
+
+// How long a repaint waits for the surface. A drawing thread that runs lets go within a line; one
+// that the system keeps off its CPU while it keeps the surface may not run again for a second on
+// a busy machine, and the window thread must not hang on it that long. The repaint then shows the
+// pixels at a later round instead.
+constexpr std::chrono::microseconds repaint_patience{4000};
+constexpr std::chrono::microseconds reader_poll_interval{20};
 
 using platform::drawing::Hold;
 using platform::drawing::hold;
@@ -40,7 +50,8 @@ std::uint32_t background_pixel = 0xff000000;
 // How deeply this thread is inside SurfaceReadLocks; a nested one takes nothing.
 thread_local int read_depth = 0;
 
-QWidget* the_surface_widget = nullptr;
+class SurfaceWidget;
+SurfaceWidget* the_surface_widget = nullptr;
 
 // A thread that ends while it keeps the surface gives it back on its way out.
 struct HoldReleaser {
@@ -54,6 +65,12 @@ void own_the_pixels() {
         return;
     surface_image.detach();
     surface.pixels = reinterpret_cast<std::uint32_t*>(surface_image.bits());
+}
+
+// A reader that is through, or gives up, wakes a drawing thread that waits for the readers.
+void stop_waiting_for_the_surface() {
+    readers_waiting.fetch_sub(1, std::memory_order_release);
+    readers_waiting.notify_all();
 }
 
 void take_surface_slowly() {
@@ -280,13 +297,26 @@ public:
         setAutoFillBackground(false);
     }
 
+    // Asks again for the parts that a paint could not have.
+    void repaint_unpainted() {
+        if (unpainted_.isEmpty())
+            return;
+        update(unpainted_);
+        unpainted_ = QRegion();
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override {
         // Copy the exposed part under the lock and paint it after letting go, so that a drawing
-        // thread waits only for the copy.
+        // thread waits only for the copy. A part that cannot be had now is painted at the next
+        // round of the repaint timer.
         QImage part;
         {
-            platform::SurfaceReadLock lock;
+            platform::SurfaceReadLock lock(repaint_patience);
+            if (!lock.held()) {
+                unpainted_ += event->rect();
+                return;
+            }
             part = lock.image().copy(event->rect());
         }
         QPainter painter(this);
@@ -294,19 +324,28 @@ protected:
         if (!part.isNull())
             painter.drawImage(event->rect().topLeft(), part);
     }
+
+private:
+    QRegion unpainted_;
 };
 
+// With the surface held: schedules a repaint of what changed, and tells of it. The listeners copy
+// what they need under the same hold.
 void repaint_changes() {
-    QRect changed;
-    {
-        platform::SurfaceReadLock lock;
-        changed = take_dirty_area();
-    }
+    const QRect changed = take_dirty_area();
     if (changed.isEmpty())
         return;
     if (the_surface_widget != nullptr)
         the_surface_widget->update(changed);
     emit platform::surface_notifier().changed(changed);
+}
+
+void repaint_round() {
+    if (the_surface_widget != nullptr)
+        the_surface_widget->repaint_unpainted();
+    const platform::SurfaceReadLock lock(repaint_patience);
+    if (lock.held())
+        repaint_changes();
 }
 
 } // namespace
@@ -322,15 +361,36 @@ SurfaceReadLock::SurfaceReadLock() {
     surface_mutex.lock();
 }
 
+SurfaceReadLock::SurfaceReadLock(std::chrono::microseconds patience) {
+    if (read_depth > 0) {
+        ++read_depth;
+        return;
+    }
+    release_surface_hold();
+    readers_waiting.fetch_add(1, std::memory_order_relaxed);
+    // The drawing thread waits for the readers before it takes the surface again, so polling
+    // loses no turn to it.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!surface_mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            held_ = false;
+            stop_waiting_for_the_surface();
+            return;
+        }
+        std::this_thread::sleep_for(reader_poll_interval);
+    }
+    ++read_depth;
+}
+
 SurfaceReadLock::~SurfaceReadLock() {
-    if (--read_depth > 0)
+    if (!held_ || --read_depth > 0)
         return;
     surface_mutex.unlock();
-    readers_waiting.fetch_sub(1, std::memory_order_release);
-    readers_waiting.notify_all();
+    stop_waiting_for_the_surface();
 }
 
 const QImage& SurfaceReadLock::image() const {
+    assert(held_ && "reading the surface without holding it");
     return surface_image;
 }
 
@@ -361,7 +421,7 @@ QWidget* create_surface_widget() {
     static QTimer* repaint_timer = nullptr;
     if (repaint_timer == nullptr) {
         repaint_timer = new QTimer;
-        QObject::connect(repaint_timer, &QTimer::timeout, repaint_changes);
+        QObject::connect(repaint_timer, &QTimer::timeout, repaint_round);
         repaint_timer->start(repaint_interval_ms);
     }
     return widget;
@@ -397,6 +457,9 @@ bool resize_surface(int width, int height) {
 }
 
 void flush_surface_changes() {
+    if (the_surface_widget != nullptr)
+        the_surface_widget->repaint_unpainted();
+    const SurfaceReadLock lock;
     repaint_changes();
 }
 

@@ -6,23 +6,35 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
+
 class QImage;
 class QWidget;
 
 namespace platform {
 
 // Holds the surface for reading on the window thread while it lives. A drawing thread that keeps
-// the surface between its lines lets go as soon as a reader asks, so taking this never waits for
-// more than one line. Keep it short: copy what you need, then let it go.
+// the surface between its lines lets go as soon as a reader asks, so taking this waits for one
+// line of a thread that runs. Keep it short: copy what you need, then let it go.
 class SurfaceReadLock {
 public:
+    // Waits as long as it takes.
     SurfaceReadLock();
+    // Waits at most the patience, and may then hold nothing (see held). For the repaints, which
+    // must not hang the window thread on a drawing thread that the system keeps off its CPU while
+    // it keeps the surface; they show the pixels a little later instead.
+    explicit SurfaceReadLock(std::chrono::microseconds patience);
     ~SurfaceReadLock();
     SurfaceReadLock(const SurfaceReadLock&) = delete;
     SurfaceReadLock& operator=(const SurfaceReadLock&) = delete;
 
-    // The whole surface, Format_RGB32; a null image before configure_window.
+    bool held() const { return held_; }
+
+    // The whole surface, Format_RGB32; a null image before configure_window. Only while held.
     const QImage& image() const;
+
+private:
+    bool held_ = true;
 };
 
 // Tells the window thread about new pixels. The repaint timer (about 60 Hz) emits changed() with

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -28,7 +29,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -791,6 +795,60 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
     stop = true;
     drawer.join();
     EXPECT_GE(reads, 200);
+}
+
+// What the window shows at a point of the surface, as the window system has it.
+QRgb shown_at(int x, int y) {
+    QWidget* widget = platform::surface_widget();
+    QWidget* window = widget->window();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+}
+
+TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning) {
+    start_drawing(200, 150);
+    platform::flush_surface_changes();
+    test_support::process_events_for(50);
+    // A line of the window thread's own, whose repaint is due when the drawer takes the surface.
+    move_pen_to(20, 80);
+    line_to(60, 80);
+    platform::flush_surface_changes();
+
+    // The drawer draws a line and then keeps the surface without drawing again, as a thread does
+    // that the system keeps off its CPU, until the window thread has gone on for a while.
+    std::mutex mutex;
+    std::condition_variable turn;
+    bool drawn = false;
+    bool window_went_on = false;
+    bool drawer_gave_up = false;
+    std::thread drawer([&] {
+        move_pen_to(20, 30);
+        line_to(60, 30);
+        std::unique_lock lock(mutex);
+        drawn = true;
+        turn.notify_all();
+        drawer_gave_up =
+            !turn.wait_for(lock, std::chrono::seconds(10), [&] { return window_went_on; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        turn.wait(lock, [&] { return drawn; });
+    }
+    platform::surface_widget()->repaint();
+    test_support::process_events_for(100); // several rounds of the repaint timer
+    {
+        std::lock_guard lock(mutex);
+        window_went_on = true;
+        turn.notify_all();
+    }
+    drawer.join(); // and lets go of the surface on its way out
+    EXPECT_FALSE(drawer_gave_up) << "the window thread waited for the drawer";
+
+    // Both lines show within a few rounds once the drawer has let go, the window thread's too,
+    // although its changes had been taken before the drawer kept the surface.
+    EXPECT_TRUE(test_support::process_events_until(
+        [] { return shown_at(40, 30) == pen && shown_at(40, 80) == pen; }, 2000));
+    EXPECT_EQ(shown_at(40, 50), black);
 }
 
 TEST_F(SurfaceTest, AThreadThatEndsWhileHoldingTheSurfaceLetsGo) {
