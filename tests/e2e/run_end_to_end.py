@@ -233,6 +233,12 @@ class Display:
                              capture_output=True, text=True)
         return [int(w) for w in out.stdout.split()]
 
+    def windows_of(self, pid):
+        """The viewable windows of a process, its menus included."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""],
+                             capture_output=True, text=True)
+        return {int(w) for w in out.stdout.split()}
+
     def windows_with_name_containing(self, text):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", text],
                              capture_output=True, text=True)
@@ -568,16 +574,33 @@ class EndToEnd:
         print(f"    surface {width} x {height} shown at ({x}, {y}); title {title!r}")
 
     def choose_menu_item(self, item, state):
-        """Alt opens the menu bar, Down opens "Дракон" on its first enabled item; Down moves on."""
+        """Alt opens the menu bar, Down opens "Дракон" on its first enabled item; Down moves on.
+
+        Returns once the program has taken the choice: the menu it opened has closed again."""
         self.wait_for_frame_focus("the frame to have the focus for the menu")
         enabled = [text for text in DRAGON_MENU if text in ENABLED[state]]
+        before = self.display.windows_of(self.program.pid)
         self.display.key("alt")
         time.sleep(0.1)
-        self.display.key("Down", *["Down"] * enabled.index(item))
+        self.display.key("Down")
+
+        def menu_opened():
+            self.expect_running()
+            opened = self.display.windows_of(self.program.pid) - before
+            if opened and self.completion_boxes():
+                raise StepFailed("the completion box appeared instead of the menu")
+            return opened.pop() if opened else None
+
+        menu = wait_for(menu_opened, 10, 'the "Дракон" menu to open')
+        downs = enabled.index(item)
+        if downs:
+            self.display.key(*["Down"] * downs)
         time.sleep(0.1)
         self.display.screenshot(os.path.join(
             self.work_dir, f"{self.step_number:02d}-{self.step_name}-menu.png"), wait=False)
         self.display.key("Return")
+        wait_for(lambda: self.program.poll() is not None or not self.display.viewable(menu), 10,
+                 f'the menu to close on "{item}"')
 
     def wait_for_menu_to_close(self):
         self.wait_for_frame_focus("the menu to close")
