@@ -67,6 +67,13 @@ void own_the_pixels() {
     surface.pixels = reinterpret_cast<std::uint32_t*>(surface_image.bits());
 }
 
+// A reader asks a drawing thread that keeps the surface to let go. A window thread that has been
+// drawing lets go of its own hold first.
+void start_waiting_for_the_surface() {
+    platform::release_surface_hold();
+    readers_waiting.fetch_add(1, std::memory_order_relaxed);
+}
+
 // A reader that is through, or gives up, wakes a drawing thread that waits for the readers.
 void stop_waiting_for_the_surface() {
     readers_waiting.fetch_sub(1, std::memory_order_release);
@@ -329,9 +336,11 @@ private:
     QRegion unpainted_;
 };
 
-// With the surface held: schedules a repaint of what changed, and tells of it. The listeners copy
-// what they need under the same hold.
+// With the surface held: schedules a repaint of what changed and of what a paint could not have,
+// and tells of the changes. The listeners copy what they need under the same hold.
 void repaint_changes() {
+    if (the_surface_widget != nullptr)
+        the_surface_widget->repaint_unpainted();
     const QRect changed = take_dirty_area();
     if (changed.isEmpty())
         return;
@@ -341,8 +350,6 @@ void repaint_changes() {
 }
 
 void repaint_round() {
-    if (the_surface_widget != nullptr)
-        the_surface_widget->repaint_unpainted();
     const platform::SurfaceReadLock lock(repaint_patience);
     if (lock.held())
         repaint_changes();
@@ -355,9 +362,7 @@ namespace platform {
 SurfaceReadLock::SurfaceReadLock() {
     if (read_depth++ > 0)
         return;
-    // A window thread that has been drawing lets go of its own hold first.
-    release_surface_hold();
-    readers_waiting.fetch_add(1, std::memory_order_relaxed);
+    start_waiting_for_the_surface();
     surface_mutex.lock();
 }
 
@@ -366,8 +371,7 @@ SurfaceReadLock::SurfaceReadLock(std::chrono::microseconds patience) {
         ++read_depth;
         return;
     }
-    release_surface_hold();
-    readers_waiting.fetch_add(1, std::memory_order_relaxed);
+    start_waiting_for_the_surface();
     // The drawing thread waits for the readers before it takes the surface again, so polling
     // loses no turn to it.
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -457,8 +461,6 @@ bool resize_surface(int width, int height) {
 }
 
 void flush_surface_changes() {
-    if (the_surface_widget != nullptr)
-        the_surface_widget->repaint_unpainted();
     const SurfaceReadLock lock;
     repaint_changes();
 }

@@ -228,21 +228,21 @@ class Display:
         _, _, value = out.stdout.partition(" = ")
         return value.strip().strip('"') if out.returncode == 0 else ""
 
-    def windows_named(self, name):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+    def viewable_windows(self, *criteria):
+        """The viewable windows that xdotool search finds by the criteria."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", *criteria],
                              capture_output=True, text=True)
         return [int(w) for w in out.stdout.split()]
+
+    def windows_named(self, name):
+        return self.viewable_windows("--name", f"^{name}$")
 
     def windows_of(self, pid):
-        """The viewable windows of a process, its menus included."""
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""],
-                             capture_output=True, text=True)
-        return {int(w) for w in out.stdout.split()}
+        """The windows of a process, its menus included."""
+        return set(self.viewable_windows("--pid", str(pid), ""))
 
     def windows_with_name_containing(self, text):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", text],
-                             capture_output=True, text=True)
-        return [int(w) for w in out.stdout.split()]
+        return self.viewable_windows("--name", text)
 
     def key(self, *keys):
         run(["xdotool", "key", "--delay", "40", *keys])
