@@ -86,21 +86,27 @@ inline Ordered ordered(std::int32_t a, std::int32_t b) {
     return {swapped ? b : a, swapped ? a : b};
 }
 
-// A line along an axis that lies on the surface, from its top or left end: the pixels first,
-// first + step, ..., first + length * step.
-[[gnu::always_inline]] inline void fill_run(std::uint32_t* first, std::ptrdiff_t length,
-                                            std::ptrdiff_t step) {
+// A line along an axis from line[a * step] to line[b * step], both on the surface: its two ends
+// by their own addresses, then the pixels between them, if any. A drawing's edges are mostly a
+// pixel long, and their ends are all there is to write.
+[[gnu::always_inline]] inline void fill_between(std::uint32_t* line, std::int32_t a, std::int32_t b,
+                                                std::ptrdiff_t step) {
     const std::uint32_t pen = surface.pen_pixel;
-    first[0] = pen;
-    first[length * step] = pen;
-    for (std::ptrdiff_t i = 1; i < length; ++i)
-        first[i * step] = pen;
+    line[a * step] = pen;
+    line[b * step] = pen;
+    if (static_cast<std::uint32_t>(b - a + 1) > 2u) { // more than one pixel apart
+        const auto [low, high] = ordered(a, b);
+        for (std::ptrdiff_t i = low + 1; i < high; ++i)
+            line[i * step] = pen;
+    }
 }
 
-inline bool inside_dirty_area(std::int32_t left, std::int32_t top, std::int32_t right,
-                              std::int32_t bottom) {
-    return left >= surface.dirty_left && top >= surface.dirty_top && right <= surface.dirty_right &&
-           bottom <= surface.dirty_bottom;
+inline bool dirty_column(std::int32_t x) {
+    return x >= surface.dirty_left && x <= surface.dirty_right;
+}
+
+inline bool dirty_row(std::int32_t y) {
+    return y >= surface.dirty_top && y <= surface.dirty_bottom;
 }
 
 inline bool off_the_surface(std::int32_t left, std::int32_t top, std::int32_t right,
@@ -109,27 +115,27 @@ inline bool off_the_surface(std::int32_t left, std::int32_t top, std::int32_t ri
 }
 
 // A line from the pen, which ends at (x, y). The dirty area lies on the surface and soon covers
-// the part of it that a drawing moves about in, so nearly every line is along an axis and inside
-// what is already dirty: it needs neither clipping nor a larger dirty area. The next most common
-// line lies wholly off the surface and draws nothing. Any other line goes out of line. A drawing's
-// edges turn from one axis to the other in turn, which the processor soon learns, and the other
-// tests nearly always go the same way.
+// the part of it that a drawing moves about in, so nearly every line is along an axis with both
+// ends inside what is already dirty, and then so is all of it: it needs neither clipping nor a
+// larger dirty area, nor even its ends put in order. The next most common line lies wholly off
+// the surface and draws nothing. Any other line goes out of line. A drawing's edges turn from one
+// axis to the other in turn, which the processor soon learns, and the other tests nearly always go
+// the same way.
 [[gnu::always_inline]] inline void draw_line(std::int32_t x, std::int32_t y) {
     const std::int32_t from_x = surface.pen_x;
     const std::int32_t from_y = surface.pen_y;
     surface.pen_x = x;
     surface.pen_y = y;
     if (from_y == y) {
+        if (dirty_row(y) && dirty_column(from_x) && dirty_column(x)) [[likely]]
+            return fill_between(surface.pixels + y * surface.stride, from_x, x, 1);
         const auto [left, right] = ordered(from_x, x);
-        if (inside_dirty_area(left, y, right, y)) [[likely]]
-            return fill_run(surface.pixels + y * surface.stride + left, right - left, 1);
         if (off_the_surface(left, y, right, y))
             return;
     } else if (from_x == x) {
+        if (dirty_column(x) && dirty_row(from_y) && dirty_row(y)) [[likely]]
+            return fill_between(surface.pixels + x, from_y, y, surface.stride);
         const auto [top, bottom] = ordered(from_y, y);
-        if (inside_dirty_area(x, top, x, bottom)) [[likely]]
-            return fill_run(surface.pixels + top * surface.stride + x, bottom - top,
-                            surface.stride);
         if (off_the_surface(x, top, x, bottom))
             return;
     }

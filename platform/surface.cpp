@@ -191,11 +191,10 @@ void draw_clipped_axis_line(std::int32_t from_x, std::int32_t from_y, std::int32
     const std::int32_t bottom = std::min(high_y, surface.height - 1);
     if (left > right || top > bottom)
         return;
-    std::uint32_t* const first = surface.pixels + top * surface.stride + left;
     if (top == bottom)
-        platform::drawing::fill_run(first, right - left, 1);
+        platform::drawing::fill_between(surface.pixels + top * surface.stride, left, right, 1);
     else
-        platform::drawing::fill_run(first, bottom - top, surface.stride);
+        platform::drawing::fill_between(surface.pixels + left, top, bottom, surface.stride);
     mark_dirty(left, top, right, bottom);
 }
 
