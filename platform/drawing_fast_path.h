@@ -38,9 +38,11 @@ extern Surface surface;
 // loop, and must never do so while it keeps the surface), or not at all.
 //
 // Qt has us build position-independent code, whose default thread-local access is a call. The
-// platform is linked into executables only, so the direct model is safe.
+// platform is a static library linked into executables only, so the linker knows where in each
+// thread's block this lies: the test is one instruction and keeps no register for the address. A
+// shared library built from it would fail to link rather than go wrong.
 enum class Hold : unsigned char { none, between_calls, for_one_call };
-[[gnu::tls_model("initial-exec")]] extern thread_local constinit Hold hold;
+[[gnu::tls_model("local-exec")]] extern thread_local constinit Hold hold;
 
 // How many readers wait for or hold the surface. A drawing thread that keeps the surface lets go
 // of it after its next line when this is not zero.
