@@ -19,9 +19,10 @@
 #include "app/program_state.h"
 #include "engine/fold_sequence.h"
 #include "engine/renderer.h"
+#include "platform/frame.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
 #include "platform/window_services.h"
+#include "tests/test_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
     menu_setup_hook();
     platform::create_frame();
     platform::show_frame();
-    platform::open_drawing_window(surface_width, surface_height);
+    test_support::open_drawing_window(surface_width, surface_height);
     box_closer = new BoxCloser;
     application.installEventFilter(box_closer);
     prepare_sequence();

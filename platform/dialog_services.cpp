@@ -3,8 +3,10 @@
 #include "platform/dialog_services.h"
 
 #include "platform/dialog_services_internal.h"
+#include "platform/frame.h"
 #include "platform/qt_text.h"
 #include "platform/runtime.h"
+#include "platform/surface_lock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -710,7 +712,7 @@ std::int32_t dialog_run_modal(DialogRecord& dialog) {
     });
     if (!shown)
         return -1;
-    platform::release_surface_hold();
+    platform::release_surface();
     std::unique_lock lock(mutex);
     closed_signal.wait(lock, [&] { return closed; });
     return dialog.return_value;

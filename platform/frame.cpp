@@ -1,10 +1,12 @@
 // The frame: a main window with the program's menu bar, a status bar and an MDI area holding the
 // drawing window, a scroll area over the surface. Also the message box and the About text.
+#include "platform/frame.h"
+
 #include "platform/dialog_services.h"
 #include "platform/menus.h"
 #include "platform/qt_text.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QBuffer>
@@ -140,22 +142,6 @@ QWidget* drawing_window_widget() {
 
 QString about_text() {
     return state.about;
-}
-
-void open_drawing_window(int width, int height) {
-    create_frame();
-    if (!state.frame->isVisible())
-        show_frame();
-    open_graphics_window(10, u"user", u"Drawing window");
-    set_window_state(10, WindowState{window_state_maximised, 0, 0, 0, 0});
-    WindowConfiguration configuration{static_cast<std::int16_t>(width),
-                                      static_cast<std::int16_t>(height),
-                                      -1,
-                                      -1,
-                                      -1,
-                                      0x8000C,
-                                      {}};
-    configure_window(configuration);
 }
 
 } // namespace platform

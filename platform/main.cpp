@@ -1,4 +1,5 @@
 // The process entry point: the window thread's start-up, then its message loop.
+#include "platform/frame.h"
 #include "platform/runtime.h"
 #include "platform/window_services.h"
 

@@ -1,6 +1,7 @@
 // The application object, the program thread and calls carried over to the window thread.
 #include "platform/runtime.h"
 
+#include "platform/surface_lock.h"
 #include "platform/window_services.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 namespace platform {
 
 QApplication& create_application(int& argc, char** argv) {
+    forbid_drawing_on_this_thread();
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *existing;
     // Never destroyed: the process ends through exit_process, with the program thread running.
@@ -36,7 +38,7 @@ void call_on_window_thread(const std::function<void()>& work) {
         work();
         return;
     }
-    release_surface_hold();
+    release_surface();
     // Qt's queue hands the call over through its own futexes, which the thread sanitizer cannot
     // see. The hand-over itself therefore also passes through standard locks: one held while the
     // call is posted and taken before it runs, and one with the condition for the way back.
@@ -78,7 +80,7 @@ void exit_process() {
 
 void run_events_until(bool (*condition)()) {
     if (!platform::on_window_thread()) {
-        platform::release_surface_hold();
+        platform::release_surface();
         while (!condition())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
@@ -96,6 +98,6 @@ void run_events_until(bool (*condition)()) {
 }
 
 void sleep_ms(std::int32_t milliseconds) {
-    platform::release_surface_hold();
+    platform::release_surface();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -1,8 +1,9 @@
 // The platform's standard commands: save as BMP, print, full screen, About and exit.
 #include "platform/standard_commands.h"
 
+#include "platform/frame.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QCloseEvent>
@@ -28,12 +29,6 @@ namespace platform {
 
 namespace {
 
-// A copy of the whole surface, so that the slow work (encoding, printing) runs without the lock.
-QImage copy_of_surface() {
-    SurfaceReadLock lock;
-    return lock.image().copy();
-}
-
 void show_failure(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, frame());
     box.exec();
@@ -51,18 +46,18 @@ QString print_failure_text(const QPrinter& printer) {
     return QStringLiteral("Рисунок не напечатан: принтер отказался его принять.\n%1").arg(target);
 }
 
-// Copies one part of the surface into an image of the same size and format.
-void copy_area(QImage& target, const QImage& source, const QRect& area) {
-    assert(target.size() == source.size() && target.format() == source.format() &&
-           "the copy follows the surface's size and format");
-    const QRect part = area & source.rect();
-    if (part.isEmpty())
+// Puts a copy of one part of the surface in its place in a whole copy, both Format_RGB32.
+void paste(QImage& target, const QImage& part, QPoint at) {
+    assert(target.format() == part.format() && "the copies share the surface's format");
+    const QRect area = QRect(at, part.size()) & target.rect();
+    if (area.isEmpty())
         return;
-    const int pixel_bytes = source.depth() / 8;
-    const auto row_bytes = static_cast<std::size_t>(part.width() * pixel_bytes);
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        std::memcpy(target.scanLine(y) + part.left() * pixel_bytes,
-                    source.constScanLine(y) + part.left() * pixel_bytes, row_bytes);
+    const int pixel_bytes = target.depth() / 8;
+    const auto row_bytes = static_cast<std::size_t>(area.width() * pixel_bytes);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(target.scanLine(y) + area.left() * pixel_bytes,
+                    part.constScanLine(y - at.y()) + (area.left() - at.x()) * pixel_bytes,
+                    row_bytes);
 }
 
 // The surface stretched over the whole screen. It keeps a copy of the surface of its own, brought
@@ -109,13 +104,12 @@ private:
     void take_changes(const QRect& area) {
         bool whole = false;
         {
-            SurfaceReadLock lock;
-            const QImage& surface = lock.image();
-            whole = surface.size() != picture_.size() || surface.format() != picture_.format();
+            const SurfaceReadLock lock;
+            whole = surface_size(lock) != picture_.size();
             if (whole)
-                picture_ = surface.copy();
+                picture_ = copy_surface(lock);
             else
-                copy_area(picture_, surface, area);
+                paste(picture_, copy_surface(lock, area), area.topLeft());
         }
         update(whole ? rect() : on_screen(area));
     }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/fixed_text.h"
+#include "platform/line_raster.h"
+#include "platform/surface_lock.h"
 
 #include <cstdint>
 
@@ -63,7 +65,8 @@ bool init_fonts();
 bool activate_window(std::int32_t unit);
 
 // ---------------------------------------------------------------------------------------------
-// Drawing on the surface. These run on the calling thread, straight on the surface.
+// Drawing on the surface. These run on the calling thread, straight on the surface, and only the
+// program thread draws.
 
 // red + 256 * green + 65536 * blue, each component cut to its low 8 bits.
 using colour_value = std::int32_t;
@@ -78,8 +81,7 @@ bool clear_window(std::int32_t what);
 
 // Positions are pixels of the surface, origin top left, y downwards. A line is 1 pixel wide in
 // the pen colour, both ends included, clipped to the surface; the pen ends at its end point.
-// set_pen_colour, move_pen_to and line_to are made for every line, so they are inline, in
-// platform/drawing_fast_path.h.
+// set_pen_colour, move_pen_to and line_to are made for every line, so they are inline, below.
 inline void move_pen_to(std::int32_t x, std::int32_t y);
 inline void line_to(std::int32_t x, std::int32_t y);
 
@@ -132,4 +134,29 @@ bool click_standard_command(std::int32_t command);
 // thread makes meanwhile are served. On the program thread it simply waits.
 void run_events_until(bool (*condition)());
 
-#include "platform/drawing_fast_path.h"
+// ---------------------------------------------------------------------------------------------
+// The inline drawing calls: each takes the surface unless this thread has it already, and works
+// on the raster; line_to also releases the surface after its line when a reader waits for it.
+
+namespace platform {
+// The surface's pixels and pen. Only the thread that has the surface taken touches it.
+extern Raster drawing_surface;
+} // namespace platform
+
+[[gnu::always_inline]] inline colour_value set_pen_colour(colour_value colour) {
+    platform::take_surface_unless_taken();
+    return platform::exchange_pen_colour(platform::drawing_surface, colour);
+}
+
+[[gnu::always_inline]] inline void move_pen_to(std::int32_t x, std::int32_t y) {
+    platform::take_surface_unless_taken();
+    platform::drawing_surface.pen_x = x;
+    platform::drawing_surface.pen_y = y;
+}
+
+[[gnu::always_inline]] inline void line_to(std::int32_t x, std::int32_t y) {
+    platform::take_surface_unless_taken();
+    platform::draw_line_from_pen(platform::drawing_surface, x, y);
+    if (platform::readers_waiting.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        platform::release_surface();
+}

@@ -2,8 +2,9 @@
 #include "tests/program_driver.h"
 
 #include "app/program_state.h"
+#include "platform/frame.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 
@@ -49,8 +50,7 @@ void start_program(int size_button_id) {
             click_control(question, size_button_id);
         click_control(question, 1088); // "Дальше"
         ASSERT_TRUE(wait_until([] {
-            platform::SurfaceReadLock surface;
-            return !surface.image().isNull() && surface.image().pixel(0, 0) == qRgb(127, 127, 127);
+            return test_support::surface_pixel(0, 0) == qRgb(127, 127, 127);
         })) << "the grey surface did not appear";
     });
 }

@@ -2,8 +2,9 @@
 // drawing menu states, "Новый" with "Отмена" and "Построить", and "Остановить" before and during a
 // drawing.
 #include "app/program_state.h"
+#include "platform/frame.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/surface_view.h"
 #include "tests/expected_dragon.h"
 #include "tests/program_driver.h"
 #include "tests/test_support.h"
@@ -64,11 +65,7 @@ ExpectedDragon preset_dragon(int folds, int edge, QRgb pen = dark_green) {
     return ExpectedDragon{1600, 1200, folds, edge, false, 1, 350, 350, grey, pen};
 }
 
-// On the window thread.
-QRgb surface_pixel(int x, int y) {
-    platform::SurfaceReadLock surface;
-    return surface.image().pixel(x, y);
-}
+using test_support::surface_pixel;
 
 class Program : public testing::Test {
 protected:

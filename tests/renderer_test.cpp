@@ -5,9 +5,10 @@
 #include "app/program_state.h"
 #include "engine/fold_sequence.h"
 #include "engine/renderer.h"
+#include "platform/frame.h"
 #include "platform/menus.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 
@@ -31,7 +32,7 @@ public:
         menu_setup_hook();
         platform::create_frame();
         platform::show_frame();
-        platform::open_drawing_window(640, 480);
+        test_support::open_drawing_window(640, 480);
     }
 };
 

@@ -3,8 +3,9 @@
 #include "platform/standard_commands.h"
 
 #include "app/program_state.h"
+#include "platform/frame.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 
@@ -78,8 +79,8 @@ void give_surface(int width, int height) {
                                             0x8000C,
                                             FixedText<80>{}};
     ASSERT_TRUE(configure_window(configuration));
-    platform::SurfaceReadLock lock;
-    ASSERT_EQ(lock.image().size(), QSize(width, height));
+    const platform::SurfaceReadLock lock;
+    ASSERT_EQ(platform::surface_size(lock), QSize(width, height));
 }
 
 void fill_block(int left, int top, int right, int bottom, colour_value colour) {
@@ -91,29 +92,28 @@ void fill_block(int left, int top, int right, int bottom, colour_value colour) {
 }
 
 // Three coloured quarters on the background, and lines along the last column, the last row and
-// a diagonal, so that a mirrored, shifted or reordered copy shows.
+// a diagonal, so that a mirrored, shifted or reordered copy shows. Drawn on a program thread.
 void draw_test_pattern(int width, int height) {
-    set_background_colour(background);
-    clear_window(0);
-    fill_block(0, 0, width / 2 - 1, height / 2 - 1, top_left_colour);
-    fill_block(width / 2, 0, width - 1, height / 2 - 1, top_right_colour);
-    fill_block(0, height / 2, width / 2 - 1, height - 1, bottom_left_colour);
-    set_pen_colour(last_column_colour);
-    move_pen_to(width - 1, 0);
-    line_to(width - 1, height - 1);
-    set_pen_colour(last_row_colour);
-    move_pen_to(0, height - 1);
-    line_to(width - 1, height - 1);
-    set_pen_colour(diagonal_colour);
-    move_pen_to(0, 0);
-    line_to(height - 1, height - 1);
+    test_support::run_on_program_thread([=] {
+        set_background_colour(background);
+        clear_window(0);
+        fill_block(0, 0, width / 2 - 1, height / 2 - 1, top_left_colour);
+        fill_block(width / 2, 0, width - 1, height / 2 - 1, top_right_colour);
+        fill_block(0, height / 2, width / 2 - 1, height - 1, bottom_left_colour);
+        set_pen_colour(last_column_colour);
+        move_pen_to(width - 1, 0);
+        line_to(width - 1, height - 1);
+        set_pen_colour(last_row_colour);
+        move_pen_to(0, height - 1);
+        line_to(width - 1, height - 1);
+        set_pen_colour(diagonal_colour);
+        move_pen_to(0, 0);
+        line_to(height - 1, height - 1);
+    });
     platform::flush_surface_changes();
 }
 
-QImage surface_copy() {
-    platform::SurfaceReadLock lock;
-    return lock.image().copy();
-}
+using test_support::surface_copy;
 
 // The frame with its drawing window, made once for the whole file.
 class StandardCommandsTest : public testing::Test {

@@ -2,8 +2,9 @@
 // window, the grey surface, the state defaults and the About text.
 #include "app/program_state.h"
 #include "app/start_up.h"
+#include "platform/frame.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_P(StartUp, AppliesThePresetOpensTheWindowAndSetsTheDefaults) {
     draw_request.store(1);
 
     video_choice = preset.choice;
-    prepare_program_state();
+    test_support::run_on_program_thread(prepare_program_state);
 
     EXPECT_EQ(screen_width, preset.width);
     EXPECT_EQ(screen_height, preset.height);
@@ -71,11 +72,11 @@ TEST_P(StartUp, AppliesThePresetOpensTheWindowAndSetsTheDefaults) {
     EXPECT_EQ(windows[0]->windowTitle(), QString::fromStdU16String(shown));
     EXPECT_FALSE(windows[0]->windowIcon().isNull());
 
-    platform::SurfaceReadLock surface;
-    ASSERT_EQ(surface.image().size(), QSize(preset.width, preset.height));
-    QImage grey(surface.image().size(), QImage::Format_RGB32);
+    const QImage surface = test_support::surface_copy();
+    ASSERT_EQ(surface.size(), QSize(preset.width, preset.height));
+    QImage grey(surface.size(), QImage::Format_RGB32);
     grey.fill(qRgb(127, 127, 127));
-    EXPECT_TRUE(surface.image() == grey);
+    EXPECT_TRUE(surface == grey);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPreset, StartUp, testing::ValuesIn(presets), [](const auto& info) {

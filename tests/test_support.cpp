@@ -1,7 +1,8 @@
 // Helpers for tests that drive the real platform layer on the offscreen platform.
 #include "tests/test_support.h"
 
-#include "platform/surface.h"
+#include "platform/frame.h"
+#include "platform/surface_view.h"
 #include "platform/window_services.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -96,6 +98,15 @@ QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
+void open_drawing_window(int width, int height) {
+    platform::create_frame();
+    if (!platform::frame()->isVisible())
+        platform::show_frame();
+    open_graphics_window(10, u"user", u"Drawing window");
+    set_window_state(10, WindowState{window_state_maximised, 0, 0, 0, 0});
+    configure_surface(width, height);
+}
+
 bool configure_surface(int width, int height) {
     constexpr std::int32_t eight_by_twelve = 0x0008000C;
     return configure_window(WindowConfiguration{static_cast<std::int16_t>(width),
@@ -108,8 +119,13 @@ bool configure_surface(int width, int height) {
 }
 
 QImage surface_copy() {
-    platform::SurfaceReadLock lock;
-    return lock.image().copy();
+    return platform::copy_of_surface();
+}
+
+QRgb surface_pixel(int x, int y) {
+    const platform::SurfaceReadLock lock;
+    const QImage pixel = platform::copy_surface(lock, QRect(x, y, 1, 1));
+    return pixel.isNull() ? 0 : pixel.pixel(0, 0);
 }
 
 } // namespace test_support

@@ -1,6 +1,7 @@
 // Helpers for tests that drive the real platform layer on the offscreen platform.
 #pragma once
 
+#include <QRgb>
 #include <QStyle>
 
 #include <functional>
@@ -12,7 +13,8 @@ class QWidget;
 namespace test_support {
 
 // Runs the work on a thread of its own, as the program thread would, while this thread (the
-// window thread) keeps serving events; returns when the work is done.
+// window thread) keeps serving events; returns when the work is done. Only the program thread
+// draws, so every drawing call of a test runs here.
 void run_on_program_thread(const std::function<void()>& work);
 
 // Serves the window thread's events for the given time.
@@ -36,11 +38,18 @@ QWidget* dialog_control(QWidget* dialog, int control_id);
 // Where a part of a scroll bar (an arrow, the trough on either side, the thumb) stands now.
 QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part);
 
+// The frame (created and shown if there is none yet) with the drawing window of unit 10 open,
+// maximised, and a black surface of the size, as start-up leaves it. Window thread.
+void open_drawing_window(int width, int height);
+
 // Gives the active drawing window a surface of the size, as start-up configures it; false if the
 // platform refused.
 bool configure_surface(int width, int height);
 
 // A copy of the whole surface, taken on this thread.
 QImage surface_copy();
+
+// The colour of one pixel of the surface now.
+QRgb surface_pixel(int x, int y);
 
 } // namespace test_support

@@ -2,6 +2,7 @@
 // dialog layer and frame, driven with real mouse and key events.
 #include "app/program_state.h"
 #include "dialogs/video_memory_dialog.h"
+#include "platform/frame.h"
 #include "platform/runtime.h"
 #include "tests/test_support.h"
 

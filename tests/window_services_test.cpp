@@ -1,9 +1,10 @@
 // The window services on the real platform layer: the frame's menus, the status bar, the drawing
 // window, the surface and its lines, colours, the lock that drawing shares with the readers, and
 // the message box.
+#include "platform/frame.h"
 #include "platform/menus.h"
 #include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 
@@ -95,7 +96,7 @@ public:
         click_standard_command(standard_command_status_bar);
         platform::create_frame();
         platform::show_frame();
-        platform::open_drawing_window(surface_width, surface_height);
+        test_support::open_drawing_window(surface_width, surface_height);
     }
 };
 
@@ -134,12 +135,17 @@ void configure(int width, int height) {
     ASSERT_TRUE(test_support::configure_surface(width, height));
 }
 
+// Only the program thread draws: each test's drawing calls run on a program thread of their own.
+void draw(const std::function<void()>& drawing) {
+    test_support::run_on_program_thread(drawing);
+}
+
 constexpr QRgb black = 0xff000000;
 constexpr QRgb pen = 0xffe68c8c; // (230, 140, 140)
 
 void start_drawing(int width, int height) {
     configure(width, height);
-    set_pen_colour(rgb(230, 140, 140));
+    draw([] { set_pen_colour(rgb(230, 140, 140)); });
 }
 
 using Pixels = std::set<std::pair<int, int>>;
@@ -162,21 +168,20 @@ Pixels pen_pixels(const QImage& image) {
 Pixels draw_line(int width, int height, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                  std::int32_t y1, bool cleared = false) {
     start_drawing(width, height);
-    if (cleared) {
-        set_background_colour(rgb(0, 0, 0));
-        clear_window(0);
-    }
-    move_pen_to(x0, y0);
-    line_to(x1, y1);
+    draw([&] {
+        if (cleared) {
+            set_background_colour(rgb(0, 0, 0));
+            clear_window(0);
+        }
+        move_pen_to(x0, y0);
+        line_to(x1, y1);
+    });
     return pen_pixels(surface_copy());
 }
 
 class SurfaceTest : public testing::Test {
 protected:
-    void TearDown() override {
-        platform::release_surface_hold();
-        configure(surface_width, surface_height);
-    }
+    void TearDown() override { configure(surface_width, surface_height); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -490,8 +495,10 @@ TEST_F(SurfaceTest, KeepsTheSurfaceItHasWhenASizeIsRefused) {
         EXPECT_EQ(surface_copy().size(), QSize(30, 20));
     }
     // Drawing goes on, on what there is.
-    move_pen_to(0, 0);
-    line_to(29, 0);
+    draw([] {
+        move_pen_to(0, 0);
+        line_to(29, 0);
+    });
     EXPECT_EQ(pen_pixels(surface_copy()).size(), 30u);
 }
 
@@ -606,11 +613,13 @@ TEST_F(SurfaceTest, ClipsSlantedLinesToExactlyTheirPixelsOnALargerSurface) {
 
 TEST_F(SurfaceTest, MovesThePenToTheEndOfEachLine) {
     start_drawing(10, 10);
-    move_pen_to(1, 1);
-    line_to(4, 1);
-    line_to(4, 3);
-    move_pen_to(8, 8);
-    line_to(8, 9);
+    draw([] {
+        move_pen_to(1, 1);
+        line_to(4, 1);
+        line_to(4, 3);
+        move_pen_to(8, 8);
+        line_to(8, 9);
+    });
     Pixels expected = row(1, 1, 4);
     expected.merge(column(4, 1, 3));
     expected.merge(column(8, 8, 9));
@@ -640,20 +649,22 @@ TEST(Colours, PackComponentsCutToEightBits) {
 
 TEST_F(SurfaceTest, SettersReturnTheOldColourAndDrawInTheNewOne) {
     configure(4, 2);
-    const colour_value pen_before = set_pen_colour(rgb(1, 2, 3));
-    EXPECT_EQ(set_pen_colour(rgb(10, 20, 30)), rgb(1, 2, 3));
-    EXPECT_EQ(set_pen_colour(pen_before), rgb(10, 20, 30));
-    const colour_value background_before = set_background_colour(rgb(4, 5, 6));
-    EXPECT_EQ(set_background_colour(rgb(7, 8, 9)), rgb(4, 5, 6));
-    EXPECT_EQ(set_background_colour(background_before), rgb(7, 8, 9));
+    draw([] {
+        const colour_value pen_before = set_pen_colour(rgb(1, 2, 3));
+        EXPECT_EQ(set_pen_colour(rgb(10, 20, 30)), rgb(1, 2, 3));
+        EXPECT_EQ(set_pen_colour(pen_before), rgb(10, 20, 30));
+        const colour_value background_before = set_background_colour(rgb(4, 5, 6));
+        EXPECT_EQ(set_background_colour(rgb(7, 8, 9)), rgb(4, 5, 6));
+        EXPECT_EQ(set_background_colour(background_before), rgb(7, 8, 9));
 
-    set_background_colour(rgb(127, 127, 127));
-    EXPECT_TRUE(clear_window(0));
-    set_pen_colour(rgb(0, 255, 0));
-    move_pen_to(0, 0);
-    line_to(3, 0);
-    set_pen_colour(rgb(230, 140, 140));
-    line_to(3, 1);
+        set_background_colour(rgb(127, 127, 127));
+        EXPECT_TRUE(clear_window(0));
+        set_pen_colour(rgb(0, 255, 0));
+        move_pen_to(0, 0);
+        line_to(3, 0);
+        set_pen_colour(rgb(230, 140, 140));
+        line_to(3, 1);
+    });
     const QImage image = surface_copy();
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(image.pixel(x, 0), x < 3 ? qRgb(0, 255, 0) : qRgb(230, 140, 140)) << x;
@@ -677,30 +688,34 @@ TEST_F(SurfaceTest, DrawsEachColourAsItsThreeComponents) {
     configure(2, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.colour);
-        set_background_colour(c.colour);
-        EXPECT_TRUE(clear_window(0));
-        set_pen_colour(c.colour);
-        move_pen_to(0, 0);
-        line_to(0, 0);
+        draw([&] {
+            set_background_colour(c.colour);
+            EXPECT_TRUE(clear_window(0));
+            set_pen_colour(c.colour);
+            move_pen_to(0, 0);
+            line_to(0, 0);
+        });
         const QImage image = surface_copy();
         EXPECT_EQ(image.pixel(0, 0), c.drawn) << "pen";
         EXPECT_EQ(image.pixel(1, 0), c.drawn) << "background";
     }
-    set_background_colour(rgb(0, 0, 0));
+    draw([] { set_background_colour(rgb(0, 0, 0)); });
 }
 
 TEST_F(SurfaceTest, ClearFillsTheWholeSurfaceWithTheBackground) {
     start_drawing(33, 17);
-    move_pen_to(0, 0);
-    line_to(32, 16);
-    set_background_colour(rgb(255, 255, 255));
-    EXPECT_TRUE(clear_window(0));
+    draw([] {
+        move_pen_to(0, 0);
+        line_to(32, 16);
+        set_background_colour(rgb(255, 255, 255));
+        EXPECT_TRUE(clear_window(0));
+    });
     const QImage image = surface_copy();
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
             ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << x << ", " << y;
     }
-    set_background_colour(rgb(0, 0, 0));
+    draw([] { set_background_colour(rgb(0, 0, 0)); });
 }
 
 TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
@@ -710,7 +725,7 @@ TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     const QMetaObject::Connection listening =
         QObject::connect(&platform::surface_notifier(), &platform::SurfaceNotifier::changed,
                          [&](const QRect& area) { changes.push_back(area); });
-    test_support::run_on_program_thread([] {
+    draw([] {
         move_pen_to(20, 30);
         line_to(60, 30);
         line_to(60, 70);
@@ -755,7 +770,7 @@ TEST_F(SurfaceTest, TellsOfEveryLineDrawnSinceTheLastRepaint) {
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.name);
         changes.clear();
-        test_support::run_on_program_thread([&] {
+        draw([&] {
             for (const auto& [x0, y0, x1, y1] : round.lines) {
                 move_pen_to(x0, y0);
                 line_to(x1, y1);
@@ -790,8 +805,8 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
     int reads = 0;
     const long lines_at_start = lines.load();
     while (reads < 200 || lines.load() < lines_at_start + 2000) {
-        platform::SurfaceReadLock lock;
-        const QImage& image = lock.image();
+        const platform::SurfaceReadLock lock;
+        const QImage image = platform::copy_surface(lock);
         for (int y = 0; y < image.height(); y += 37) {
             const QRgb first = image.pixel(0, y);
             ASSERT_EQ(image.pixel(299, y), first) << "row " << y << " half drawn";
@@ -815,9 +830,11 @@ TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
     start_drawing(200, 150);
     platform::flush_surface_changes();
     test_support::process_events_for(50);
-    // A line of the window thread's own, whose repaint is due when the drawer takes the surface.
-    move_pen_to(20, 80);
-    line_to(60, 80);
+    // A line whose repaint is due when the drawer takes the surface.
+    draw([] {
+        move_pen_to(20, 80);
+        line_to(60, 80);
+    });
     platform::flush_surface_changes();
 
     // The drawer draws a line and then keeps the surface without drawing again, as a thread does
@@ -850,8 +867,8 @@ TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
     drawer.join(); // and lets go of the surface on its way out
     EXPECT_FALSE(drawer_gave_up) << "the window thread waited for the drawer";
 
-    // Both lines show within a few rounds once the drawer has let go, the window thread's too,
-    // although its changes had been taken before the drawer kept the surface.
+    // Both lines show within a few rounds once the drawer has released the surface, the first one
+    // too, although its changes had been taken before the drawer took the surface.
     EXPECT_TRUE(test_support::process_events_until(
         [] { return shown_at(40, 30) == pen && shown_at(40, 80) == pen; }, 2000));
     EXPECT_EQ(shown_at(40, 50), black);
@@ -868,35 +885,46 @@ TEST_F(SurfaceTest, AThreadThatEndsWhileHoldingTheSurfaceLetsGo) {
     EXPECT_EQ(pen_pixels(surface_copy()).size(), 20u);
 }
 
-TEST_F(SurfaceTest, TheWindowThreadCanDrawAndReadInTurn) {
+TEST_F(SurfaceTest, ReadLocksNestAndADrawingThreadThatReadsReleasesItsHoldFirst) {
     start_drawing(20, 20);
-    move_pen_to(0, 5);
-    line_to(19, 5);
+    draw([] {
+        move_pen_to(0, 5);
+        line_to(19, 5);
+        // Reading in the middle of a drawing would wait for this thread's own hold.
+        EXPECT_EQ(test_support::surface_pixel(10, 5), pen);
+        line_to(19, 19);
+    });
     {
-        platform::SurfaceReadLock lock;
-        platform::SurfaceReadLock nested;
-        EXPECT_EQ(nested.image().pixel(10, 5), pen);
+        const platform::SurfaceReadLock lock;
+        // A nested lock, patient or not, has the surface at once, and closing it keeps the outer.
+        {
+            const platform::SurfaceReadLock nested(std::chrono::microseconds(0));
+            ASSERT_TRUE(nested.taken());
+            EXPECT_EQ(platform::copy_surface(nested, QRect(10, 5, 1, 1)).pixel(0, 0), pen);
+        }
+        EXPECT_EQ(platform::surface_size(lock), QSize(20, 20));
     }
-    line_to(19, 19);
-    platform::flush_surface_changes();
-    EXPECT_EQ(pen_pixels(surface_copy()).size(), 20u + 14u);
-    // A program thread draws next, while this thread is the last to have drawn.
-    test_support::run_on_program_thread([] {
+    // The outermost lock released the surface: a drawing thread takes it again.
+    draw([] {
         move_pen_to(0, 0);
         line_to(0, 19);
     });
     EXPECT_EQ(pen_pixels(surface_copy()).size(), 20u + 14u + 19u);
 }
 
-TEST_F(SurfaceTest, AShallowCopyKeptByAReaderDoesNotChangeWithLaterDrawing) {
+TEST(SurfaceDeathTest, TheWindowThreadDrawingIsAProgrammingError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(line_to(0, 0), "only the program thread draws");
+    EXPECT_DEATH(clear_window(0), "only the program thread draws");
+}
+
+TEST_F(SurfaceTest, ACopyKeptByAReaderDoesNotChangeWithLaterDrawing) {
     start_drawing(10, 10);
-    QImage kept;
-    {
-        platform::SurfaceReadLock lock;
-        kept = lock.image();
-    }
-    move_pen_to(0, 0);
-    line_to(9, 9);
+    const QImage kept = surface_copy();
+    draw([] {
+        move_pen_to(0, 0);
+        line_to(9, 9);
+    });
     EXPECT_EQ(kept.pixel(5, 5), black);
     EXPECT_EQ(surface_copy().pixel(5, 5), pen);
 }

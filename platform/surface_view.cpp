@@ -1,0 +1,217 @@
+// The surface and its view: the pixels that the drawing calls write, the drawing calls that are
+// not inline, the widget that paints the pixels and the timer that repaints what changed.
+#include "platform/surface_view.h"
+
+#include "platform/line_raster.h"
+#include "platform/runtime.h"
+#include "platform/surface_lock.h"
+#include "platform/window_services.h"
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace platform {
+
+Raster drawing_surface;
+
+namespace {
+
+// The largest surface we hand out: 1 GiB of pixels. Anything larger is refused rather than left
+// to the allocator, which would grant it lazily and then stall on the first clear.
+constexpr std::int64_t largest_surface_pixels = std::int64_t{1} << 28;
+
+constexpr int repaint_interval_ms = 16;
+
+// How long a repaint waits for the surface. A drawing thread that runs releases it within a line;
+// one that the system keeps off its CPU while it has the surface may not run again for a second
+// on a busy machine, and the window thread must not hang on it that long. The repaint then shows
+// the pixels at a later round instead.
+constexpr std::chrono::microseconds repaint_patience{4000};
+
+// Under the surface lock, with drawing_surface.
+std::unique_ptr<std::uint32_t[]> surface_pixels;
+colour_value background_colour = 0;
+
+class SurfaceWidget;
+SurfaceWidget* the_surface_widget = nullptr;
+
+QRect as_rect(const Area& area) {
+    if (area.empty())
+        return {};
+    return QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom));
+}
+
+class SurfaceWidget : public QWidget {
+public:
+    SurfaceWidget() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAutoFillBackground(false);
+    }
+
+    // Asks again for the parts that a paint could not have.
+    void repaint_unpainted() {
+        if (unpainted_.isEmpty())
+            return;
+        update(unpainted_);
+        unpainted_ = QRegion();
+    }
+
+protected:
+    // Copies the exposed part under the lock and paints it after releasing the lock, so that a
+    // drawing thread waits only for the copy. A part that cannot be had now is painted at the
+    // next round of the repaint timer.
+    void paintEvent(QPaintEvent* event) override {
+        QImage part;
+        {
+            const SurfaceReadLock lock(repaint_patience);
+            if (!lock.taken()) {
+                unpainted_ += event->rect();
+                return;
+            }
+            part = copy_surface(lock, event->rect());
+        }
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Qt::black);
+        if (!part.isNull())
+            painter.drawImage(event->rect().topLeft(), part);
+    }
+
+private:
+    QRegion unpainted_;
+};
+
+// With the surface taken for reading: schedules a repaint of what changed and of what a paint
+// could not have, and tells of the changes.
+void repaint_changes() {
+    if (the_surface_widget != nullptr)
+        the_surface_widget->repaint_unpainted();
+    const QRect changed = as_rect(take_changed_area(drawing_surface));
+    if (changed.isEmpty())
+        return;
+    if (the_surface_widget != nullptr)
+        the_surface_widget->update(changed);
+    emit surface_notifier().changed(changed);
+}
+
+void repaint_round() {
+    const SurfaceReadLock lock(repaint_patience);
+    if (lock.taken())
+        repaint_changes();
+}
+
+} // namespace
+
+SurfaceNotifier& surface_notifier() {
+    static SurfaceNotifier* notifier = new SurfaceNotifier;
+    return *notifier;
+}
+
+QImage copy_surface(const SurfaceReadLock& lock, const QRect& part) {
+    assert(lock.taken() && "reading the surface without taking it");
+    (void)lock;
+    const Raster& surface = drawing_surface;
+    if (surface.pixels == nullptr)
+        return {};
+    const QImage shown(reinterpret_cast<const uchar*>(surface.pixels), surface.width,
+                       surface.height, surface.stride * 4, QImage::Format_RGB32);
+    return part.isNull() ? shown.copy() : shown.copy(part);
+}
+
+QSize surface_size(const SurfaceReadLock& lock) {
+    assert(lock.taken() && "reading the surface without taking it");
+    (void)lock;
+    return QSize(drawing_surface.width, drawing_surface.height);
+}
+
+QImage copy_of_surface() {
+    const SurfaceReadLock lock;
+    return copy_surface(lock);
+}
+
+QWidget* create_surface_widget() {
+    assert(on_window_thread() && "widgets live on the window thread");
+    auto* widget = new SurfaceWidget;
+    {
+        const SurfaceReadLock lock;
+        widget->setFixedSize(surface_size(lock));
+    }
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        if (the_surface_widget == widget)
+            the_surface_widget = nullptr;
+    });
+    the_surface_widget = widget;
+    static QTimer* repaint_timer = nullptr;
+    if (repaint_timer == nullptr) {
+        repaint_timer = new QTimer;
+        QObject::connect(repaint_timer, &QTimer::timeout, repaint_round);
+        repaint_timer->start(repaint_interval_ms);
+    }
+    return widget;
+}
+
+QWidget* surface_widget() {
+    return the_surface_widget;
+}
+
+bool resize_surface(int width, int height) {
+    assert(on_window_thread() && "the surface widget lives on the window thread");
+    if (width <= 0 || height <= 0 || std::int64_t{width} * height > largest_surface_pixels)
+        return false;
+    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
+    if (pixels == nullptr)
+        return false;
+    Raster black{pixels.get(), width, width, height};
+    fill_raster(black, 0xff000000u);
+    {
+        const SurfaceReadLock lock;
+        std::swap(surface_pixels, pixels);
+        drawing_surface.pixels = black.pixels;
+        drawing_surface.stride = black.stride;
+        drawing_surface.width = width;
+        drawing_surface.height = height;
+        take_changed_area(drawing_surface);
+    }
+    if (the_surface_widget != nullptr) {
+        the_surface_widget->setFixedSize(width, height);
+        the_surface_widget->update();
+    }
+    emit surface_notifier().changed(QRect(0, 0, width, height));
+    return true;
+}
+
+void flush_surface_changes() {
+    const SurfaceReadLock lock;
+    repaint_changes();
+}
+
+} // namespace platform
+
+colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    return (red & 0xff) + 256 * (green & 0xff) + 65536 * (blue & 0xff);
+}
+
+colour_value set_background_colour(colour_value colour) {
+    platform::take_surface_unless_taken();
+    const colour_value old = platform::background_colour;
+    platform::background_colour = colour;
+    return old;
+}
+
+bool clear_window(std::int32_t) {
+    platform::take_surface_unless_taken();
+    if (platform::drawing_surface.pixels == nullptr)
+        return false;
+    platform::fill_raster(platform::drawing_surface,
+                          platform::pixel_of(platform::background_colour));
+    return true;
+}

@@ -1,0 +1,54 @@
+// The surface inside the platform: its pixels, the widget of the drawing window that shows them,
+// the repaint timer that brings new pixels to the screen, and copies for the window thread's
+// readers. The program never includes this header.
+#pragma once
+
+#include "platform/surface_lock.h"
+
+#include <QObject>
+#include <QRect>
+
+class QImage;
+class QWidget;
+
+namespace platform {
+
+// Tells the window thread about new pixels. The repaint timer (about 60 Hz) emits changed() with
+// the part of the surface drawn on since its last round, in surface pixels, while it has the
+// surface taken for reading: a listener may copy what it needs under the same lock. A new surface
+// (resize_surface) is announced whole. Emitted on the window thread only.
+class SurfaceNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed(const QRect& area);
+};
+SurfaceNotifier& surface_notifier();
+
+// A copy of a part of the surface (the whole of it for a null part), Format_RGB32; a null image
+// while there is no surface. Only with the surface taken for reading.
+QImage copy_surface(const SurfaceReadLock& lock, const QRect& part = QRect());
+
+// The size of the surface; empty while there is none.
+QSize surface_size(const SurfaceReadLock& lock);
+
+// A copy of the whole surface, waiting as long as it takes for it. Keeps the lock only for the
+// copy, so that slow work (encoding, printing) runs without it.
+QImage copy_of_surface();
+
+// The widget that paints the surface, for the drawing window's scroll area. The first call also
+// starts the repaint timer. Window thread.
+QWidget* create_surface_widget();
+
+// That widget; null before create_surface_widget.
+QWidget* surface_widget();
+
+// Replaces the surface with a black one of exactly the size and resizes its widget. A size that
+// cannot be had (not positive, or too large to allocate) keeps the surface as it was: false.
+// Window thread.
+bool resize_surface(int width, int height);
+
+// Repaints now whatever the timer would repaint at its next round, and emits changed() for it.
+// Window thread; tests use it instead of waiting for the timer.
+void flush_surface_changes();
+
+} // namespace platform
