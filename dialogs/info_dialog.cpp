@@ -5,11 +5,6 @@
 
 namespace {
 
-// Controls of template 108.
-constexpr std::int32_t close_button = 1039;
-constexpr std::int32_t construction_label = 1041;
-constexpr std::int32_t program_label = 1040;
-
 constexpr text_view construction_text =
     u"Дракон Ксорта строится следующим образом: длинную бумажную полоску согните пополам и "
     u"повторите это  N  раз.  Теперь разворачивайте полоску. Все углы при этом должны стать "
@@ -42,7 +37,7 @@ void run_info_dialog(std::int32_t /*item_state*/) {
     dialog_set_text(info_dialog, construction_label, info_construction_text);
     dialog_set_text(info_dialog, program_label, info_program_text);
     // 4. The one button closes the dialog.
-    dialog_set_callback(info_dialog, close_button, on_info_close);
+    dialog_set_callback(info_dialog, info_close_button, on_info_close);
     // 5. The modal run.
     dialog_run_modal(info_dialog);
 }

@@ -6,21 +6,6 @@
 
 namespace {
 
-// Controls of template 101.
-constexpr std::int32_t build_button = 1002;
-constexpr std::int32_t cancel_button = 1026;
-constexpr std::int32_t edge_count_label = 1001;
-constexpr std::int32_t fold_count_caption = 1004;
-constexpr std::int32_t edge_length_caption = 1006;
-constexpr std::int32_t fold_count_label = 1016;
-constexpr std::int32_t edge_length_label = 1015;
-constexpr std::int32_t fold_count_bar = 1025;
-constexpr std::int32_t edge_length_bar = 1023;
-constexpr std::int32_t one_way_button = 1012;
-constexpr std::int32_t alternating_button = 1013;
-constexpr std::int32_t turns_group = 1024;
-constexpr std::int32_t colour_group = 1044;
-
 constexpr std::int32_t largest_edge_length = 25;
 constexpr std::int32_t bar_arrow_step = 1;
 constexpr std::int32_t bar_page_step = 5;
@@ -28,7 +13,8 @@ constexpr std::int32_t bar_page_step = 5;
 // The colour buttons by colour number: the four single colours, then the gradient.
 constexpr int single_colour_count = 4;
 constexpr int multicolour_entry = single_colour_count + 1;
-constexpr std::int32_t colour_buttons[multicolour_entry + 1] = {0, 1116, 1117, 1118, 1122, 1128};
+constexpr std::int32_t colour_buttons[multicolour_entry + 1] = {
+    0, white_button, green_button, pink_button, blue_button, multicolour_button};
 constexpr text_view colour_texts[multicolour_entry + 1] = {u"",        u"белый", u"зелёный",
                                                            u"розовый", u"синий", u"разноцветный"};
 

@@ -7,13 +7,11 @@
 
 namespace {
 
-constexpr std::int32_t next_button = 1088;
-constexpr std::int32_t memory_group_box = 1086;
-constexpr std::int32_t resolution_text = 1113;
 constexpr std::int32_t choice_count = 5;
 
 // The size buttons by choice, 1-based: "512 Kb", "1 Mb", "2 Mb", "4 Mb", "8 Mb".
-constexpr std::int32_t size_buttons[choice_count + 1] = {0, 1107, 1108, 1109, 1110, 1111};
+constexpr std::int32_t size_buttons[choice_count + 1] = {
+    0, size_512_kb_button, size_1_mb_button, size_2_mb_button, size_4_mb_button, size_8_mb_button};
 constexpr std::int32_t opening_choice = 3;
 
 void show_resolution_line(DialogRecord& dialog) {

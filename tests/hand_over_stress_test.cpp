@@ -4,6 +4,7 @@
 // deadlocks. Under the thread sanitizer it also shows that the build and the renderer never touch
 // the sequence at the same time.
 #include "app/program_state.h"
+#include "dialogs/dialog_templates.h"
 #include "tests/program_driver.h"
 #include "tests/test_support.h"
 
@@ -25,7 +26,6 @@ namespace {
 using namespace program_driver;
 
 constexpr int dragon_menu = 1, new_item = 1, stop_item = 2;
-constexpr int build_button = 1002;
 
 enum class Move {
     let_it_finish, // "Построить", then wait for the box
@@ -79,7 +79,7 @@ int close_boxes_for(int milliseconds) {
 
 class HandOver : public testing::Test {
 protected:
-    static void SetUpTestSuite() { start_program(1107); } // "512 Kb": the smallest surface
+    static void SetUpTestSuite() { start_program(size_512_kb_button); } // the smallest surface
 };
 
 TEST_F(HandOver, RandomSequencesGiveOneDrawingPerRequestAndNeverDeadlock) {

@@ -1,5 +1,6 @@
 // The info dialog on the real dialog layer: its two texts, and what closes it.
 #include "app/program_state.h"
+#include "dialogs/dialog_templates.h"
 #include "dialogs/info_dialog.h"
 #include "platform/fixed_text.h"
 #include "tests/test_support.h"
@@ -15,10 +16,6 @@
 #include <functional>
 
 namespace {
-
-constexpr int close_button = 1039;
-constexpr int construction_label = 1041;
-constexpr int program_label = 1040;
 
 constexpr text_view construction_text =
     u"Дракон Ксорта строится следующим образом: длинную бумажную полоску согните пополам и "
@@ -43,7 +40,7 @@ QString label_text(QWidget* dialog, int id) {
 
 QAbstractButton* close_button_of(QWidget* dialog) {
     auto* button =
-        qobject_cast<QAbstractButton*>(test_support::dialog_control(dialog, close_button));
+        qobject_cast<QAbstractButton*>(test_support::dialog_control(dialog, info_close_button));
     EXPECT_NE(button, nullptr);
     return button;
 }

@@ -29,20 +29,6 @@
 
 namespace {
 
-constexpr int build_button = 1002;
-constexpr int cancel_button = 1026;
-constexpr int edge_count_label = 1001;
-constexpr int fold_count_label = 1016;
-constexpr int edge_length_label = 1015;
-constexpr int fold_count_bar = 1025;
-constexpr int edge_length_bar = 1023;
-constexpr int one_way_button = 1012;
-constexpr int alternating_button = 1013;
-constexpr int white_button = 1116;
-constexpr int green_button = 1117;
-constexpr int pink_button = 1118;
-constexpr int blue_button = 1122;
-constexpr int multicolour_button = 1128;
 constexpr int colour_button_ids[] = {white_button, green_button, pink_button, blue_button,
                                      multicolour_button};
 
@@ -121,8 +107,8 @@ TEST(ParametersDialog, FirstOpeningShowsTheStartUpState) {
     set_start_up_state();
     const std::int32_t result = run_dialog_with([](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QString());
-        EXPECT_EQ(label_text(dialog, 1004), qt_text(u"Число сгибов"));
-        EXPECT_EQ(label_text(dialog, 1006), qt_text(u"Длина ребра"));
+        EXPECT_EQ(label_text(dialog, fold_count_caption), qt_text(u"Число сгибов"));
+        EXPECT_EQ(label_text(dialog, edge_length_caption), qt_text(u"Длина ребра"));
         EXPECT_EQ(label_text(dialog, fold_count_label), "20");
         EXPECT_EQ(label_text(dialog, edge_length_label), " 1");
         EXPECT_EQ(label_text(dialog, edge_count_label), edge_count_text(1 << 20));
@@ -166,8 +152,9 @@ TEST(ParametersDialog, FirstOpeningShowsTheStartUpState) {
             EXPECT_EQ(button->text(), qt_text(expected.text)) << expected.id;
             EXPECT_EQ(button->isChecked(), expected.checked) << expected.id;
         }
-        for (const Caption& expected : {Caption{1024, u"Повороты", false},
-                                        Caption{1044, u"Цвет", false}, Caption{1068, u"", false}}) {
+        for (const Caption& expected :
+             {Caption{turns_group, u"Повороты", false}, Caption{colour_group, u"Цвет", false},
+              Caption{bars_frame, u"", false}}) {
             QGroupBox* group = control<QGroupBox>(dialog, expected.id);
             ASSERT_NE(group, nullptr);
             EXPECT_EQ(group->title(), qt_text(expected.text)) << expected.id;

@@ -2,6 +2,7 @@
 #include "tests/program_driver.h"
 
 #include "app/program_state.h"
+#include "dialogs/dialog_templates.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
@@ -48,7 +49,7 @@ void start_program(int size_button_id) {
         ASSERT_NE(question, nullptr) << "the video memory question did not appear";
         if (size_button_id != 0)
             click_control(question, size_button_id);
-        click_control(question, 1088); // "Дальше"
+        click_control(question, next_button);
         ASSERT_TRUE(wait_until([] {
             return test_support::surface_pixel(0, 0) == qRgb(127, 127, 127);
         })) << "the grey surface did not appear";
@@ -92,7 +93,7 @@ void build_and_stop_at_once(QWidget* dialog) {
         });
         watch->start(0);
     });
-    click_control(dialog, 1002);
+    click_control(dialog, build_button);
 }
 
 bool item_enabled(int menu, int item) {

@@ -2,6 +2,7 @@
 // drawing menu states, "Новый" with "Отмена" and "Построить", and "Остановить" before and during a
 // drawing.
 #include "app/program_state.h"
+#include "dialogs/dialog_templates.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
@@ -30,7 +31,6 @@ using namespace program_driver;
 
 constexpr int dragon_menu = 1, help_menu = 2;
 constexpr int new_item = 1, stop_item = 2, save_item = 6, print_item = 7;
-constexpr int build_button = 1002, cancel_button = 1026, info_close_button = 1039;
 constexpr QRgb grey = qRgb(127, 127, 127), dark_green = qRgb(0, 100, 0), pink = qRgb(230, 140, 140);
 
 struct MenuStateCase {

@@ -1,6 +1,7 @@
 // The video memory dialog of start-up, run on a program thread as start-up runs it, over the real
 // dialog layer and frame, driven with real mouse and key events.
 #include "app/program_state.h"
+#include "dialogs/dialog_templates.h"
 #include "dialogs/video_memory_dialog.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
@@ -26,10 +27,8 @@
 
 namespace {
 
-constexpr int next_button = 1088;
-constexpr int question_box = 1086;
-constexpr int resolution_text = 1113;
-constexpr int size_buttons[] = {1107, 1108, 1109, 1110, 1111};
+constexpr int size_buttons[] = {size_512_kb_button, size_1_mb_button, size_2_mb_button,
+                                size_4_mb_button, size_8_mb_button};
 
 QString qt_text(text_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -107,7 +106,7 @@ TEST_F(VideoMemoryDialog, OpensWithTwoMegabytesChecked) {
         EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowTitleHint)) << "no title bar";
         EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 
-        QGroupBox* question = control<QGroupBox>(dialog, question_box);
+        QGroupBox* question = control<QGroupBox>(dialog, memory_group_box);
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(question->title(), qt_text(u"Сколько у вас видеопамяти?"));
         EXPECT_EQ(question->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -122,7 +121,7 @@ TEST_F(VideoMemoryDialog, OpensWithTwoMegabytesChecked) {
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(), sizes[index]);
         }
-        EXPECT_EQ(checked_buttons(dialog), std::vector<int>{1109});
+        EXPECT_EQ(checked_buttons(dialog), std::vector<int>{size_2_mb_button});
         EXPECT_EQ(resolution_shown(dialog), qt_text(u"разрешение 1600 на 1200"));
         QLabel* line = control<QLabel>(dialog, resolution_text);
         ASSERT_NE(line, nullptr);
@@ -175,16 +174,18 @@ TEST_P(VideoMemoryDialogChoosing, ClicksSetTheChoiceAndTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, VideoMemoryDialogChoosing,
     testing::Values(
-        Choosing{"EightMegabytes", {1111}, {5}, {u"разрешение 3200 на 2400"}, false},
+        Choosing{"EightMegabytes", {size_8_mb_button}, {5}, {u"разрешение 3200 на 2400"}, false},
         Choosing{"HalfThenFour",
-                 {1107, 1110},
+                 {size_512_kb_button, size_4_mb_button},
                  {1, 4},
                  {u"разрешение 640 на 480", u"разрешение 2260 на 1750"},
                  false},
-        Choosing{"TheCheckedOneAgain", {1109}, {3}, {u"разрешение 1600 на 1200"}, false},
-        Choosing{"OneMegabyteByEnter", {1108}, {2}, {u"разрешение 1152 на 864"}, true},
+        Choosing{
+            "TheCheckedOneAgain", {size_2_mb_button}, {3}, {u"разрешение 1600 на 1200"}, false},
+        Choosing{"OneMegabyteByEnter", {size_1_mb_button}, {2}, {u"разрешение 1152 на 864"}, true},
         Choosing{"EveryOneInTurn",
-                 {1111, 1110, 1109, 1108, 1107},
+                 {size_8_mb_button, size_4_mb_button, size_2_mb_button, size_1_mb_button,
+                  size_512_kb_button},
                  {5, 4, 3, 2, 1},
                  {u"разрешение 3200 на 2400", u"разрешение 2260 на 1750",
                   u"разрешение 1600 на 1200", u"разрешение 1152 на 864", u"разрешение 640 на 480"},
@@ -202,13 +203,13 @@ TEST_F(VideoMemoryDialog, EnterAtOnceKeepsTheMiddleSize) {
 
 TEST_F(VideoMemoryDialog, EscapeAndClosingLeaveItOpen) {
     run_with([](QWidget* dialog) {
-        click_size_button(dialog, 1110);
+        click_size_button(dialog, size_4_mb_button);
         QTest::keyClick(dialog, Qt::Key_Escape);
-        QTest::keyClick(control<QWidget>(dialog, 1110), Qt::Key_Escape);
+        QTest::keyClick(control<QWidget>(dialog, size_4_mb_button), Qt::Key_Escape);
         dialog->close();
         test_support::process_events_for(50);
         EXPECT_TRUE(dialog->isVisible()) << "the only way on is Дальше";
-        EXPECT_EQ(checked_buttons(dialog), std::vector<int>{1110});
+        EXPECT_EQ(checked_buttons(dialog), std::vector<int>{size_4_mb_button});
         QTest::keyClick(dialog, Qt::Key_Return);
         EXPECT_FALSE(dialog->isVisible());
     });
@@ -219,7 +220,7 @@ TEST_F(VideoMemoryDialog, FrameWaitsWhileItIsOpen) {
     run_with([](QWidget* dialog) {
         EXPECT_EQ(QApplication::activeModalWidget(), dialog);
         EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
-        click_size_button(dialog, 1111);
+        click_size_button(dialog, size_8_mb_button);
     });
     EXPECT_EQ(video_choice, 5);
     EXPECT_TRUE(test_support::process_events_until(
