@@ -4,7 +4,8 @@
 // includes them. For reference, a loop that writes each pixel of the curve only once.
 //
 // draw_dragon runs on a program thread of its own while this thread, the window thread, serves
-// its events in an event loop (repaint timer included), as in the program. So do the bare loops:
+// its events (repaint timer included), as in the program, through the test support. So do the
+// bare loops:
 // on a shared machine a loop on a thread just started, as each drawing is, can take longer than
 // the same loop on this thread, and the comparison should not count that against the renderer.
 // The bare loop on this thread stays for reference. A finished drawing ends with the completion
@@ -27,17 +28,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
-#include <QEventLoop>
-#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -118,18 +115,7 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Runs work on a program thread of its own while this thread, the window thread, serves its
-// events; returns once the work is done.
-template <typename Work>
-void run_on_program_thread(const Work& work) {
-    QEventLoop loop;
-    std::thread program([&] {
-        work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    program.join();
-}
+using test_support::run_on_program_thread;
 
 struct DrawingTimes {
     double drawn, to_box, whole; // in seconds
@@ -263,14 +249,7 @@ void register_benchmarks() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime_dir = QDir::tempPath() + "/dragon-bench-runtime";
-        QDir().mkpath(runtime_dir);
-        QFile::setPermissions(runtime_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime_dir.toUtf8());
-    }
+    test_support::prepare_environment();
     QApplication& application = platform::create_application(argc, argv);
     menu_setup_hook();
     platform::create_frame();

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +24,17 @@
 #include <thread>
 
 namespace test_support {
+
+void prepare_environment() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime_dir = QDir::tempPath() + "/dragon-tests-runtime";
+        QDir().mkpath(runtime_dir);
+        QFile::setPermissions(runtime_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime_dir.toUtf8());
+    }
+}
 
 void run_on_program_thread(const std::function<void()>& work) {
     std::atomic<bool> done{false};

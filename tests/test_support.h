@@ -12,6 +12,10 @@ class QWidget;
 
 namespace test_support {
 
+// The offscreen platform unless another is asked for, and a runtime folder of our own unless one
+// is given; before the application object is created.
+void prepare_environment();
+
 // Runs the work on a thread of its own, as the program thread would, while this thread (the
 // window thread) keeps serving events; returns when the work is done. Only the program thread
 // draws, so every drawing call of a test runs here.
