@@ -5,9 +5,9 @@
 //
 // draw_dragon runs on a program thread of its own while this thread, the window thread, serves
 // its events (repaint timer included), as in the program, through the test support. So do the
-// bare loops:
-// on a shared machine a loop on a thread just started, as each drawing is, can take longer than
-// the same loop on this thread, and the comparison should not count that against the renderer.
+// bare loops: on a shared machine a loop on a thread just started, as each drawing is, can take
+// longer than the same loop on this thread, and the comparison should not count that against
+// the renderer.
 // The bare loop on this thread stays for reference. A finished drawing ends with the completion
 // box, which waits for the user; the window thread closes it as soon as it is shown. Each drawing
 // is timed from the call of draw_dragon
