@@ -27,9 +27,7 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -523,15 +521,19 @@ void refresh_control(DialogRecord& dialog, int index) {
     });
 }
 
-// On the window thread: builds the dialog and shows it modally. on_closed runs when it closes.
-bool open_dialog(DialogRecord& dialog, const DialogTemplate& layout,
-                 std::function<void()> on_closed) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-        return false;
-    auto* window = new TemplateDialog(dialog, layout, platform::frame(), std::move(on_closed));
+// On the window thread: builds the dialog owned by the frame, shows it modally and runs its loop
+// until the program closes it.
+std::int32_t run_dialog(DialogRecord& dialog) {
+    const DialogTemplate* layout = find_template(dialog.template_id);
+    if (layout == nullptr || dialog.window != nullptr ||
+        qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return -1;
+    QEventLoop loop;
+    auto* window = new TemplateDialog(dialog, *layout, platform::frame(), [&loop] { loop.quit(); });
     dialog.window = window;
     window->show_modal();
-    return true;
+    loop.exec(QEventLoop::DialogExec);
+    return dialog.return_value;
 }
 
 } // namespace
@@ -684,36 +686,12 @@ bool dialog_set_return(DialogRecord& dialog, std::int32_t value) {
     return true;
 }
 
+// Asked from the program thread, the dialog runs on the window thread while the program thread
+// waits; its callbacks run there too.
 std::int32_t dialog_run_modal(DialogRecord& dialog) {
-    const DialogTemplate* layout = find_template(dialog.template_id);
-    if (layout == nullptr || dialog.window != nullptr)
-        return -1;
-    if (platform::on_window_thread()) {
-        QEventLoop loop;
-        if (!open_dialog(dialog, *layout, [&loop] { loop.quit(); }))
-            return -1;
-        loop.exec(QEventLoop::DialogExec);
-        return dialog.return_value;
-    }
-    // Asked from another thread, the dialog runs in the window thread's own loop while this thread
-    // waits for it to close; the callbacks run on the window thread meanwhile.
-    std::mutex mutex;
-    std::condition_variable closed_signal;
-    bool closed = false;
-    bool shown = false;
-    platform::call_on_window_thread([&] {
-        shown = open_dialog(dialog, *layout, [&] {
-            std::lock_guard lock(mutex);
-            closed = true;
-            closed_signal.notify_one();
-        });
-    });
-    if (!shown)
-        return -1;
-    platform::release_surface_hold();
-    std::unique_lock lock(mutex);
-    closed_signal.wait(lock, [&] { return closed; });
-    return dialog.return_value;
+    std::int32_t result = -1;
+    platform::call_on_window_thread([&] { result = run_dialog(dialog); });
+    return result;
 }
 
 bool dialog_exit(DialogRecord& dialog) {
