@@ -1,8 +1,8 @@
 // The dialog services on the offscreen platform: records, groups, scroll bars, keys, closing and
 // the dialogs they build, driven with real mouse and key events.
 #include "dialogs/dialog_templates.h"
+#include "platform/dialog_record.h"
 #include "platform/dialog_services.h"
-#include "platform/dialog_services_internal.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -388,7 +388,7 @@ TEST_F(DialogServices, ControlsAreBuiltFromTheTemplate) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     run_with(dialog, [&](QWidget* window) {
-        EXPECT_EQ(dialog.window, window);
+        EXPECT_EQ(dynamic_cast<QWidget*>(dialog.window), window);
         EXPECT_TRUE(window->isModal());
         EXPECT_EQ(window->windowTitle(), "Layout");
         EXPECT_EQ(window->parentWidget(), nullptr) << "no frame in this test";
