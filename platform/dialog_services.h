@@ -81,6 +81,10 @@ constexpr int dialog_control_capacity = 32;
 
 struct DialogRecord;
 
+namespace platform {
+class DialogWindow; // the shown dialog, as the dialog services reach it
+} // namespace platform
+
 // A dialog callback gets the record, the control id and the callback kind.
 using dialog_callback = void (*)(DialogRecord& dialog, std::int32_t control_id,
                                  std::int32_t callback_kind);
@@ -104,7 +108,7 @@ struct ControlRecord {
 
 struct DialogRecord {
     std::int32_t template_id;
-    void* window; // the platform's dialog window while it is shown
+    platform::DialogWindow* window; // the platform's dialog window while it is shown
     std::int32_t return_value;
     std::int32_t control_count;
     ControlRecord controls[dialog_control_capacity];

@@ -1,8 +1,8 @@
 // The dialog services on the offscreen platform: records, groups, scroll bars, keys, closing and
 // the dialogs they build, driven with real mouse and key events.
 #include "dialogs/dialog_templates.h"
+#include "platform/dialog_record.h"
 #include "platform/dialog_services.h"
-#include "platform/dialog_services_internal.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
@@ -125,24 +124,16 @@ protected:
 
 // Has the script act on the dialog once it is shown. A dialog that the script leaves open is
 // closed, so that no test is left waiting.
-void start_driver(QTimer& driver, DialogRecord& dialog,
-                  const std::function<void(QWidget*)>& script) {
-    driver.setSingleShot(true);
-    QObject::connect(&driver, &QTimer::timeout, [&dialog, script] {
-        QWidget* window = test_support::wait_for_modal_widget();
-        EXPECT_NE(window, nullptr) << "the dialog did not show";
-        if (window != nullptr)
-            script(window);
+void start_driver(DialogRecord& dialog, const std::function<void(QWidget*)>& script) {
+    test_support::act_on_next_modal(script, [&dialog](QWidget*) {
         if (dialog.window != nullptr)
             dialog_exit(dialog);
     });
-    driver.start(0);
 }
 
 // Runs the dialog on this thread, the window thread, with the script acting on it.
 std::int32_t run_with(DialogRecord& dialog, const std::function<void(QWidget*)>& script) {
-    QTimer driver;
-    start_driver(driver, dialog, script);
+    start_driver(dialog, script);
     return dialog_run_modal(dialog);
 }
 
@@ -397,7 +388,7 @@ TEST_F(DialogServices, ControlsAreBuiltFromTheTemplate) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     run_with(dialog, [&](QWidget* window) {
-        EXPECT_EQ(dialog.window, window);
+        EXPECT_EQ(dynamic_cast<QWidget*>(dialog.window), window);
         EXPECT_TRUE(window->isModal());
         EXPECT_EQ(window->windowTitle(), "Layout");
         EXPECT_EQ(window->parentWidget(), nullptr) << "no frame in this test";
@@ -935,8 +926,7 @@ TEST_F(DialogServices, RunReturnsOnlyAfterTheClosingCallback) {
         DialogRecord dialog{};
         ASSERT_TRUE(dialog_init(layout_template_id, dialog));
         dialog_set_callback(dialog, 11, exit_then_finish);
-        QTimer driver;
-        start_driver(driver, dialog, [](QWidget* window) {
+        start_driver(dialog, [](QWidget* window) {
             QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
         });
         std::int32_t result = 0;
@@ -959,8 +949,7 @@ TEST_F(DialogServices, RunFromAnotherThreadCallsBackOnTheWindowThread) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_callback(dialog, 21, record_call);
-    QTimer driver;
-    start_driver(driver, dialog, [](QWidget* window) {
+    start_driver(dialog, [](QWidget* window) {
         click_radio(window, 21);
         QTest::mouseClick(control<QPushButton>(window, 10), Qt::LeftButton);
     });

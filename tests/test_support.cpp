@@ -81,13 +81,25 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds) {
 
 void act_on_next_modal(std::function<void(QWidget*)> script,
                        std::function<void(QWidget*)> close_if_open) {
-    QTimer::singleShot(0, [script = std::move(script), close_if_open = std::move(close_if_open)] {
-        QPointer<QWidget> modal = wait_for_modal_widget();
-        ASSERT_NE(modal, nullptr) << "the modal window did not show";
+    // A modal window that another thread asks for runs its loop inside whatever this thread is
+    // doing at the time; a wait for it here would sit under that loop until the window closed. So
+    // the driver never waits: it looks every millisecond, from whichever loop is running then.
+    auto* driver = new QTimer(QCoreApplication::instance());
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(driver, &QTimer::timeout, [=] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        const bool shown = modal != nullptr && modal->isVisible();
+        if (!shown && !waited.hasExpired(5000))
+            return;
+        driver->stop();
+        driver->deleteLater();
+        ASSERT_TRUE(shown) << "the modal window did not show";
         script(modal);
         if (modal != nullptr && modal->isVisible())
             close_if_open(modal);
     });
+    driver->start(1);
 }
 
 QWidget* dialog_control(QWidget* dialog, int control_id) {

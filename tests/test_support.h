@@ -32,7 +32,7 @@ QWidget* wait_for_modal_widget(int timeout_milliseconds = 5000);
 
 // Acts on the next modal window once it is shown: runs the script on it, then, if the script left
 // it open (a failed check, or on purpose), the closer, so that no test is left waiting. Call it
-// just before the code that runs the modal window on this thread.
+// just before the code that runs the modal window, on this thread or from another one.
 void act_on_next_modal(std::function<void(QWidget*)> script,
                        std::function<void(QWidget*)> close_if_open);
 

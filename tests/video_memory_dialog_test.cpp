@@ -14,12 +14,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -81,20 +79,10 @@ protected:
     // Runs the dialog on a program thread, as start-up does, with the script acting on it once it
     // is shown. A dialog the script leaves open is ended with "Дальше", so that no test hangs.
     void run_with(const std::function<void(QWidget*)>& script) {
-        QTimer driver;
-        driver.setSingleShot(true);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            QPointer<QWidget> dialog = test_support::wait_for_modal_widget();
-            EXPECT_NE(dialog, nullptr) << "the dialog did not show";
-            if (dialog == nullptr)
-                return;
-            script(dialog);
-            if (dialog != nullptr && dialog->isVisible()) {
-                if (QPushButton* next = control<QPushButton>(dialog, next_button))
-                    next->click();
-            }
+        test_support::act_on_next_modal(script, [](QWidget* dialog) {
+            if (QPushButton* next = control<QPushButton>(dialog, next_button))
+                next->click();
         });
-        driver.start(0);
         test_support::run_on_program_thread(run_video_memory_dialog);
     }
 };
