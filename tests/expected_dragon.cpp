@@ -1,26 +1,23 @@
-// The picture a single-coloured dragon must leave on the surface, from the closed turn rule.
+// What the in-process tests expect of a dragon: the closed turn rule, and the picture of a
+// single-coloured dragon drawn by it.
 #include "tests/expected_dragon.h"
 
-namespace {
+#include <bit>
 
-// Fold j turns its new half left (+1) in one-way mode; alternating, odd folds turn right.
 int fold_sign(int fold, bool alternating) {
     return alternating && fold % 2 == 1 ? -1 : +1;
 }
 
-// The turn between edge i and edge i + 1: with i = 2^v * m, m odd, the sign of fold v + 1 when
-// m mod 4 is 1 and the opposite sign when it is 3.
-int turn_after(long long i, bool alternating) {
-    int v = 0;
-    while (i % 2 == 0) {
-        i /= 2;
-        ++v;
-    }
+int turn_after_edge(std::uint32_t i, bool alternating) {
+    const int v = std::countr_zero(i);
+    const std::uint32_t m = i >> v;
     const int sign = fold_sign(v + 1, alternating);
-    return i % 4 == 1 ? sign : -sign;
+    return m % 4 == 1 ? sign : -sign;
 }
 
-} // namespace
+std::uint8_t turned(std::uint8_t code, int turn) {
+    return static_cast<std::uint8_t>((code - 1 + turn + 4) % 4 + 1);
+}
 
 QImage expected_dragon(const ExpectedDragon& dragon) {
     QImage image(dragon.width, dragon.height, QImage::Format_RGB32);
@@ -29,10 +26,11 @@ QImage expected_dragon(const ExpectedDragon& dragon) {
     const int step_x[] = {0, -1, 0, 1, 0};
     const int step_y[] = {0, 0, 1, 0, -1};
     long long x = dragon.start_x, y = dragon.start_y;
-    int code = dragon.first_code;
+    std::uint8_t code = static_cast<std::uint8_t>(dragon.first_code);
     for (long long k = 1; k <= edges; ++k) {
         if (k > 1)
-            code = (code - 1 + turn_after(k - 1, dragon.alternating) + 4) % 4 + 1;
+            code = turned(code,
+                          turn_after_edge(static_cast<std::uint32_t>(k - 1), dragon.alternating));
         for (int pixel = 0; pixel <= dragon.edge_length; ++pixel) {
             const long long px = x + step_x[code] * pixel, py = y + step_y[code] * pixel;
             if (px >= 0 && py >= 0 && px < dragon.width && py < dragon.height)

@@ -3,6 +3,7 @@
 #include "engine/fold_sequence.h"
 
 #include "app/program_state.h"
+#include "tests/expected_dragon.h"
 
 #include <gtest/gtest.h>
 
@@ -45,25 +46,6 @@ std::string elements_as_text(std::int32_t first, std::int32_t last) {
         text += std::to_string(turn_table[i]);
     }
     return text;
-}
-
-// The code after a quarter turn left (+1) or right (-1).
-std::uint8_t turned(std::uint8_t code, int turn) {
-    return static_cast<std::uint8_t>((code - 1 + turn + 4) % 4 + 1);
-}
-
-// Fold j turns its new half left (+1) in one-way mode; alternating folds start with a right turn.
-int fold_sign(std::int32_t fold, bool alternating) {
-    return alternating && fold % 2 == 1 ? -1 : 1;
-}
-
-// The turn between edge i and edge i + 1: with i = 2^v * m and m odd, the sign of fold v + 1 when
-// m mod 4 = 1 and the opposite sign when m mod 4 = 3.
-int turn_after_edge(std::uint32_t i, bool alternating) {
-    const int v = std::countr_zero(i);
-    const std::uint32_t m = i >> v;
-    const int sign = fold_sign(v + 1, alternating);
-    return m % 4 == 1 ? sign : -sign;
 }
 
 class FoldSequence : public testing::Test {

@@ -31,7 +31,6 @@ using namespace program_driver;
 
 constexpr int dragon_menu = 1, help_menu = 2;
 constexpr int new_item = 1, stop_item = 2, save_item = 6, print_item = 7;
-constexpr QRgb grey = qRgb(127, 127, 127), dark_green = qRgb(0, 100, 0), pink = qRgb(230, 140, 140);
 
 struct MenuStateCase {
     bool new_enabled, stop_enabled, save_enabled, print_enabled;

@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
+#include "tests/expected_dragon.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,6 @@ public:
 };
 
 const auto* const environment = testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
-constexpr QRgb grey = 0xff7f7f7f;
-constexpr QRgb white = 0xffffffff;
-constexpr QRgb dark_green = 0xff006400;
 
 // Closes every completion box as soon as it shows, noting what it said and how the menu stood.
 class BoxCloser {
@@ -200,8 +197,6 @@ TEST_F(RendererTest, DrawsTheAlternatingDragonOfOrderTwo) {
 }
 
 TEST_F(RendererTest, DrawsEachSingleColourOnGrey) {
-    const QRgb colours[] = {qRgb(255, 255, 255), qRgb(0, 100, 0), qRgb(230, 140, 140),
-                            qRgb(0, 0, 120)};
     for (int choice = 1; choice <= 4; ++choice) {
         SCOPED_TRACE(testing::Message() << "colour " << choice);
         Drawing drawing;
@@ -211,7 +206,7 @@ TEST_F(RendererTest, DrawsEachSingleColourOnGrey) {
         drawing.length = 5;
         drawing.colour = choice;
         draw(drawing);
-        const QImage expected = picture({640, 480}, grey, colours[choice - 1],
+        const QImage expected = picture({640, 480}, grey, single_colours[choice],
                                         {{100, 100, 105, 100}, {105, 100, 105, 105}});
         EXPECT_EQ(first_difference(surface_copy(), expected), "");
     }
@@ -322,7 +317,7 @@ TEST_F(RendererTest, ShowsTheBoxOnceForEachFinishedDrawingAndClearsTheLastPictur
     second.length = 7;
     second.colour = 3;
     expect_one_completion_box(draw(second));
-    const QImage expected = picture({640, 480}, grey, qRgb(230, 140, 140), {{100, 50, 86, 50}});
+    const QImage expected = picture({640, 480}, grey, pink, {{100, 50, 86, 50}});
     EXPECT_EQ(first_difference(surface_copy(), expected), "");
     expect_idle_menus();
 }

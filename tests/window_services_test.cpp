@@ -6,6 +6,7 @@
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
+#include "tests/expected_dragon.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ void draw(const std::function<void()>& drawing) {
 }
 
 constexpr QRgb black = 0xff000000;
-constexpr QRgb pen = 0xffe68c8c; // (230, 140, 140)
+constexpr QRgb pen = pink;
 
 void start_drawing(int width, int height) {
     configure(width, height);
