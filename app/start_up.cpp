@@ -37,14 +37,14 @@ void program_main() {
     video_choice = 3;
     // 2. The user's answer lands in video_choice.
     run_video_memory_dialog();
-    // 3 to 12. The preset, the drawing window and the defaults.
+    // 3. The preset, the drawing window and the defaults.
     prepare_program_state();
-    // 13. Wait for build requests, for ever.
+    // 4. Wait for build requests, for ever.
     run_idle_loop();
 }
 
 void prepare_program_state() {
-    // 3. The display preset of the answer.
+    // 1. The display preset of the answer.
     const DisplayPreset& preset = display_presets[video_choice];
     screen_width = preset.width;
     screen_height = preset.height;
@@ -57,7 +57,8 @@ void prepare_program_state() {
     first_dir_alternating = preset.first_dir_alternating;
     window_title = preset.title;
 
-    // 4 to 8. The drawing window, maximised in the frame, over a surface of the preset's size.
+    // 2. The drawing window, maximised in the frame, over a surface of the preset's size; the
+    // About text and the fonts.
     open_graphics_window(drawing_unit, u"user", window_title);
     set_window_state(drawing_unit, WindowState{window_state_maximised, 0, 0, 0, 0});
     configure_window(WindowConfiguration{static_cast<std::int16_t>(screen_width),
@@ -70,7 +71,7 @@ void prepare_program_state() {
     set_about_text(about_text);
     init_fonts();
 
-    // 9. The defaults of the build parameters.
+    // 3. The defaults of the build parameters.
     fold_count_shown = fold_count;
     edge_length = 1;
     colour_choice = 2;
@@ -79,7 +80,7 @@ void prepare_program_state() {
     alternating_turns = 0;
     draw_request.store(0, std::memory_order_release);
 
-    // 10 to 12. An empty mid-grey surface.
+    // 4. An empty mid-grey surface.
     set_pen_colour(rgb(0, 255, 0));
     set_background_colour(rgb(127, 127, 127));
     clear_window(0);

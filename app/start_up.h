@@ -20,7 +20,8 @@ extern const DisplayPreset display_presets[display_preset_count + 1]; // 1-based
 
 extern const text_view about_text;
 
-// Start-up steps 3 to 12: applies the preset of video_choice, opens and prepares the drawing
-// window and sets the state defaults. program_main runs the dialog first and the idle loop after.
+// Start-up once the video memory is known: applies the preset of video_choice, opens and prepares
+// the drawing window and sets the state defaults. program_main asks the question first and runs
+// the idle loop after.
 void prepare_program_state();
 void run_idle_loop();

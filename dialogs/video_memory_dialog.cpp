@@ -30,17 +30,17 @@ void run_video_memory_dialog() {
     resolution_labels[5] = u"3200 на 2400";
     // 2. The record from template 123.
     dialog_init(video_memory_template_id, video_memory_dialog);
-    // 3, 4. The button's caption and the question.
+    // 3. The button's caption and the question.
     dialog_set_text(video_memory_dialog, next_button, u"Дальше", PROP_TITLE);
     dialog_set_text(video_memory_dialog, memory_group_box, u"Сколько у вас видеопамяти?");
-    // 5. "2 Mb" is checked.
+    // 4. "2 Mb" is checked.
     dialog_set_flag(video_memory_dialog, size_buttons[opening_choice], 1, PROP_STATE);
-    // 6. The resolution of the current choice.
+    // 5. The resolution of the current choice.
     show_resolution_line(video_memory_dialog);
-    // 7. Every size button reports its click.
+    // 6. Every size button reports its click.
     for (std::int32_t choice = 1; choice <= choice_count; ++choice)
         dialog_set_callback(video_memory_dialog, size_buttons[choice], on_video_memory_choice);
-    // 8. "Дальше" has no callback of its own: it ends the dialog.
+    // 7. "Дальше" has no callback of its own: it ends the dialog.
     dialog_run_modal(video_memory_dialog);
 }
 

@@ -83,7 +83,7 @@ void draw_dragon() {
     // 4. Only a drawing that reached its last edge is announced.
     if (finished)
         message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok);
-    // 5. and 6. Idle again.
+    // 5. Idle again: the request lowered, then the menus.
     draw_request.store(0, std::memory_order_release);
     set_idle_menu_state();
 }

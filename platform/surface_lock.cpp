@@ -86,7 +86,7 @@ void forbid_drawing_on_this_thread() {
 
 SurfaceReadLock::SurfaceReadLock(std::chrono::microseconds patience) {
     if (reading_depth == 0) {
-        // A thread that has drawn lets go of its own hold first, or it would wait for itself.
+        // A drawing thread that reads releases the surface first, or it would wait for itself.
         release_surface();
         readers_waiting.fetch_add(1, std::memory_order_relaxed);
         if (!lock_for_reading(patience)) {

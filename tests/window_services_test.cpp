@@ -802,7 +802,7 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
             lines.fetch_add(200, std::memory_order_relaxed);
         }
     });
-    // Every read sees whole rows only: the drawer never writes while a reader holds the lock.
+    // Every read sees whole rows only: the drawer never writes while a reader has the surface.
     int reads = 0;
     const long lines_at_start = lines.load();
     while (reads < 200 || lines.load() < lines_at_start + 2000) {
@@ -838,7 +838,7 @@ TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
     });
     platform::flush_surface_changes();
 
-    // The drawer draws a line and then keeps the surface without drawing again, as a thread does
+    // The drawer draws a line and then has the surface without drawing again, as a thread does
     // that the system keeps off its CPU, until the window thread has gone on for a while.
     std::mutex mutex;
     std::condition_variable turn;
@@ -865,7 +865,7 @@ TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
         window_went_on = true;
         turn.notify_all();
     }
-    drawer.join(); // and lets go of the surface on its way out
+    drawer.join(); // and releases the surface on its way out
     EXPECT_FALSE(drawer_gave_up) << "the window thread waited for the drawer";
 
     // Both lines show within a few rounds once the drawer has released the surface, the first one
@@ -875,7 +875,7 @@ TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
     EXPECT_EQ(shown_at(40, 50), black);
 }
 
-TEST_F(SurfaceTest, AThreadThatEndsWhileHoldingTheSurfaceLetsGo) {
+TEST_F(SurfaceTest, AThreadThatEndsWithTheSurfaceTakenReleasesIt) {
     start_drawing(20, 20);
     std::thread drawer([] {
         move_pen_to(0, 0);
@@ -891,7 +891,7 @@ TEST_F(SurfaceTest, ReadLocksNestAndADrawingThreadThatReadsReleasesItsHoldFirst)
     draw([] {
         move_pen_to(0, 5);
         line_to(19, 5);
-        // Reading in the middle of a drawing would wait for this thread's own hold.
+        // Reading in the middle of a drawing would wait for the surface this thread has taken.
         EXPECT_EQ(test_support::surface_pixel(10, 5), pen);
         line_to(19, 19);
     });
