@@ -386,18 +386,19 @@ void configure_print_dialog(QPrintDialog& dialog) {
     // 2. "..." opens a file dialog that lists without reading; its choice prints to a PDF file,
     // the last of the printers.
     QObject::disconnect(browse_button, &QToolButton::clicked, nullptr, nullptr);
-    QObject::connect(browse_button, &QToolButton::clicked, &dialog, [&dialog, file_field, printers] {
-        SafeFileDialog chooser(&dialog, QPrintDialog::tr("Print To File ..."));
-        chooser.setAcceptMode(QFileDialog::AcceptSave);
-        chooser.setFileMode(QFileDialog::AnyFile);
-        // The print dialog asks itself before it replaces a file.
-        chooser.setOption(QFileDialog::DontConfirmOverwrite);
-        chooser.selectFile(file_field->text());
-        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-            return;
-        file_field->setText(chooser.selectedFiles().constFirst());
-        printers->setCurrentIndex(printers->count() - 1);
-    });
+    QObject::connect(
+        browse_button, &QToolButton::clicked, &dialog, [&dialog, file_field, printers] {
+            SafeFileDialog chooser(&dialog, QPrintDialog::tr("Print To File ..."));
+            chooser.setAcceptMode(QFileDialog::AcceptSave);
+            chooser.setFileMode(QFileDialog::AnyFile);
+            // The print dialog asks itself before it replaces a file.
+            chooser.setOption(QFileDialog::DontConfirmOverwrite);
+            chooser.selectFile(file_field->text());
+            if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+                return;
+            file_field->setText(chooser.selectedFiles().constFirst());
+            printers->setCurrentIndex(printers->count() - 1);
+        });
 
     // 3. "Print" refuses a FIFO, a device or a socket before Qt checks the file: Qt opens it to
     // see whether it may write there, and a FIFO without a reader would never let that return.
