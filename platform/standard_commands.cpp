@@ -322,6 +322,35 @@ void open_full_screen_view() {
     view->setFocus();
 }
 
+// The print dialog's "...": a file dialog for the output file, which then prints to a PDF file.
+void choose_output_file(QPrintDialog& dialog, QLineEdit& file_field, QComboBox& printers) {
+    SafeFileDialog chooser(&dialog, QPrintDialog::tr("Print To File ..."));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    // The print dialog asks itself before it replaces a file.
+    chooser.setOption(QFileDialog::DontConfirmOverwrite);
+    chooser.selectFile(file_field.text());
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    file_field.setText(chooser.selectedFiles().constFirst());
+    // "Print to File (PDF)" is the last of the printers.
+    printers.setCurrentIndex(printers.count() - 1);
+}
+
+// The print dialog's "Print": a path that is no regular file is refused here; then Qt's own
+// checks, a file that may not be written and the question before one is replaced.
+void check_output_file(QPrintDialog& dialog, const QLineEdit& file_field) {
+    if (file_field.isEnabled()) {
+        const QString path = file_field.text();
+        if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty()) {
+            show_failure(print_caption, print_to_file_failure_text(path, refused));
+            return;
+        }
+    }
+    if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
+        dialog.accept();
+}
+
 } // namespace
 
 void configure_save_dialog(QFileDialog& dialog) {
@@ -370,12 +399,13 @@ bool print_surface(QPrinter& printer) {
 }
 
 void configure_print_dialog(QPrintDialog& dialog) {
+    // Qt's print dialog names its parts; one that is missing is left as Qt made it.
     auto* file_field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
     auto* browse_button = dialog.findChild<QToolButton*>(QStringLiteral("fileBrowser"));
     auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    assert(file_field != nullptr && browse_button != nullptr && printers != nullptr &&
-           buttons != nullptr && "Qt's print dialog has its output file field and buttons");
+    if (file_field == nullptr)
+        return;
 
     // 1. The output file field completes typed names without reading any file.
     if (QCompleter* completer = file_field->completer()) {
@@ -385,36 +415,21 @@ void configure_print_dialog(QPrintDialog& dialog) {
 
     // 2. "..." opens a file dialog that lists without reading; its choice prints to a PDF file,
     // the last of the printers.
-    QObject::disconnect(browse_button, &QToolButton::clicked, nullptr, nullptr);
-    QObject::connect(
-        browse_button, &QToolButton::clicked, &dialog, [&dialog, file_field, printers] {
-            SafeFileDialog chooser(&dialog, QPrintDialog::tr("Print To File ..."));
-            chooser.setAcceptMode(QFileDialog::AcceptSave);
-            chooser.setFileMode(QFileDialog::AnyFile);
-            // The print dialog asks itself before it replaces a file.
-            chooser.setOption(QFileDialog::DontConfirmOverwrite);
-            chooser.selectFile(file_field->text());
-            if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-                return;
-            file_field->setText(chooser.selectedFiles().constFirst());
-            printers->setCurrentIndex(printers->count() - 1);
-        });
+    if (browse_button != nullptr && printers != nullptr) {
+        QObject::disconnect(browse_button, &QToolButton::clicked, nullptr, nullptr);
+        QObject::connect(browse_button, &QToolButton::clicked, &dialog,
+                         [&dialog, file_field, printers] {
+                             choose_output_file(dialog, *file_field, *printers);
+                         });
+    }
 
     // 3. "Print" refuses a FIFO, a device or a socket before Qt checks the file: Qt opens it to
     // see whether it may write there, and a FIFO without a reader would never let that return.
-    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file_field] {
-        if (file_field->isEnabled()) {
-            const QString path = file_field->text();
-            if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty()) {
-                show_failure(print_caption, print_to_file_failure_text(path, refused));
-                return;
-            }
-        }
-        // Qt's own checks: a file it may not write, and the question before it replaces one.
-        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
-            dialog.accept();
-    });
+    if (buttons != nullptr) {
+        QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog,
+                         [&dialog, file_field] { check_output_file(dialog, *file_field); });
+    }
 }
 
 QWidget* full_screen_view() {
