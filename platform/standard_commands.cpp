@@ -112,6 +112,12 @@ QAbstractFileIconProvider* name_only_icon_provider() {
     return &provider;
 }
 
+// The file dialogs serve saving and printing alike, so their own refusals say neither.
+QString unwritable_file_text(const QString& path, const QString& reason) {
+    return QStringLiteral("В этот файл рисунок записать нельзя:\n%1\n\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
 // A refusal for a name that the file dialog would not save under exactly: the dialog reads double
 // quotes as the marks around several names ("a" "b"), so a name with one would reach another file.
 QString refusal_of_quoted_name(const QString& typed) {
@@ -142,7 +148,7 @@ public:
         if (!chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
             const QString refused = reason_path_cannot_take_file(chosen.constFirst());
             if (!refused.isEmpty()) {
-                show_failure(windowTitle(), save_failure_text(chosen.constFirst(), refused));
+                show_failure(windowTitle(), unwritable_file_text(chosen.constFirst(), refused));
                 return;
             }
         }
