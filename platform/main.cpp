@@ -5,8 +5,12 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -14,6 +18,37 @@ bool display_available() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Whether Qt will go to the X server that DISPLAY names: it does unless told to use another
+// platform, or a Wayland session is there to take it.
+bool going_to_x_display() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return platform == "xcb" || platform.startsWith("xcb:");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Qt aborts, leaving a core file, when the X server that DISPLAY names does not answer; the
+// program asks the server first, so that it can say why it cannot start.
+bool x_display_answers() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// Qt hands window titles to Xlib in UTF-8 whatever the locale says, and Xlib reads them in the
+// locale's character set to write the old-style window name (WM_NAME). Under a locale of another
+// set (LANG=C) that name would come out garbled beside a right _NET_WM_NAME, so the characters
+// are taken as UTF-8 here too, as Qt takes them; messages, numbers and dates keep the locale.
+void read_characters_as_utf8() {
+    const char* set = nl_langinfo(CODESET);
+    if (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0)
+        return;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 } // namespace
@@ -26,8 +61,16 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    if (going_to_x_display() && !x_display_answers()) {
+        std::fprintf(stderr,
+                     "dragon: the X display \"%s\" named by DISPLAY does not answer, so there is "
+                     "no screen to show the window on.\n",
+                     qgetenv("DISPLAY").constData());
+        return 1;
+    }
     // 1. The application object; this thread becomes the window thread.
     QApplication& application = platform::create_application(argc, argv);
+    read_characters_as_utf8();
     // 2. The program fills the empty menu bar.
     menu_setup_hook();
     // 3. The frame, shown as the hook asked.

@@ -1,25 +1,35 @@
 // The platform's standard commands: save as BMP, print, full screen, About and exit.
 #include "platform/standard_commands.h"
 
+#include "platform/file_replacement.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cassert>
@@ -34,16 +44,178 @@ void show_failure(const QString& caption, const QString& text) {
     box.exec();
 }
 
+const QString save_caption = QStringLiteral("Сохранить");
+const QString print_caption = QStringLiteral("Печать");
+
 QString save_failure_text(const QString& path, const QString& reason) {
     return QStringLiteral("Не удалось сохранить рисунок в файл\n%1\n\n%2")
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
+QString print_to_file_failure_text(const QString& path, const QString& reason) {
+    return QStringLiteral("Не удалось напечатать рисунок в файл\n%1\n\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
 QString print_failure_text(const QPrinter& printer) {
-    const QString target = printer.outputFormat() == QPrinter::PdfFormat
-                               ? QDir::toNativeSeparators(printer.outputFileName())
-                               : printer.printerName();
-    return QStringLiteral("Рисунок не напечатан: принтер отказался его принять.\n%1").arg(target);
+    return QStringLiteral("Рисунок не напечатан: принтер отказался его принять.\n%1")
+        .arg(printer.printerName());
+}
+
+// The formats a picture is saved in: the save dialog's filter, the suffix that it adds to a name
+// without one, and the name of Qt's encoder.
+struct PictureFormat {
+    const char* filter;
+    const char* suffix;
+    const char* encoder;
+};
+
+// Qt writes an RGB32 image as a 24-bit uncompressed BMP.
+constexpr PictureFormat bmp_format{"Bitmap Files(*.bmp)", "bmp", "BMP"};
+
+// Icons and type names for the file dialogs, told from the names alone. Qt's own provider asks
+// the MIME database, which reads a file whose name says nothing; a file that never answers (a
+// file of the kernel's such as /proc/kmsg) would block the window thread for good the moment a
+// dialog lists it or completes a typed name.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot())
+            return QFileIconProvider::icon(Drive);
+        if (info.isDir())
+            return QFileIconProvider::icon(Folder);
+        return QIcon::fromTheme(by_name(info).iconName(), QFileIconProvider::icon(File));
+    }
+
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot() || info.isDir())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = by_name(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    static QMimeType by_name(const QFileInfo& info) {
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+};
+
+QAbstractFileIconProvider* name_only_icon_provider() {
+    static NameOnlyIconProvider provider;
+    return &provider;
+}
+
+// The file dialogs serve saving and printing alike, so their own refusals say neither.
+QString unwritable_file_text(const QString& path, const QString& reason) {
+    return QStringLiteral("В этот файл рисунок записать нельзя:\n%1\n\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+// A refusal for a name that the file dialog would not save under exactly: the dialog reads double
+// quotes as the marks around several names ("a" "b"), so a name with one would reach another file.
+QString refusal_of_quoted_name(const QString& typed) {
+    return QStringLiteral("Имя файла не может содержать двойные кавычки (\"):\n%1\n\n"
+                          "Выберите другое имя.")
+        .arg(typed);
+}
+
+// Qt's own file dialog, safe for any name that a user can type: it lists and completes without
+// reading any file, refuses a name with a double quote, and refuses a FIFO, a device or a socket
+// before it asks whether to replace them.
+class SafeFileDialog : public QFileDialog {
+public:
+    SafeFileDialog(QWidget* owner, const QString& caption) : QFileDialog(owner, caption) {
+        // Qt's icon provider reaches only its own dialog, not a desktop's.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setIconProvider(name_only_icon_provider());
+    }
+
+    void accept() override {
+        auto* name_field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = name_field != nullptr ? name_field->text() : QString();
+        if (typed.contains(QLatin1Char('"'))) {
+            show_failure(windowTitle(), refusal_of_quoted_name(typed));
+            return;
+        }
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
+            const QString refused = reason_path_cannot_take_file(chosen.constFirst());
+            if (!refused.isEmpty()) {
+                show_failure(windowTitle(), unwritable_file_text(chosen.constFirst(), refused));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+bool save_picture(const QString& path, const PictureFormat& format) {
+    const QImage picture = copy_of_surface();
+    if (picture.isNull()) {
+        show_failure(save_caption, save_failure_text(path, QStringLiteral("Рисунка ещё нет.")));
+        return false;
+    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format.encoder)) {
+        show_failure(save_caption,
+                     save_failure_text(path, QStringLiteral("Рисунок не удалось закодировать.")));
+        return false;
+    }
+    if (const QString reason = replace_file(path, encoded); !reason.isEmpty()) {
+        show_failure(save_caption, save_failure_text(path, reason));
+        return false;
+    }
+    return true;
+}
+
+// The page as the bytes of a PDF file, laid out as the printer's settings say. A printer that
+// writes to a file itself truncates the old file first and says nothing when a write fails; made
+// in memory, the page goes to the file through replace_file, as a saved picture does.
+QByteArray pdf_page(const QPrinter& printer, const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPdfVersion(printer.pdfVersion());
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(printer.pageLayout());
+    writer.setTitle(printer.docName());
+    writer.setCreator(printer.creator());
+    const QImage shown = printer.colorMode() == QPrinter::GrayScale
+                             ? picture.convertToFormat(QImage::Format_Grayscale8)
+                             : picture;
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return {};
+    // Without this the line art goes into a PDF as a lossy JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    paint_picture_on_page(painter, shown, QSize(writer.width(), writer.height()));
+    if (!painter.end())
+        return {};
+    return bytes;
+}
+
+bool print_to_file(const QPrinter& printer, const QImage& picture) {
+    const QString path = printer.outputFileName();
+    if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty()) {
+        show_failure(print_caption, print_to_file_failure_text(path, refused));
+        return false;
+    }
+    const QByteArray page = pdf_page(printer, picture);
+    if (page.isEmpty()) {
+        show_failure(print_caption, print_to_file_failure_text(
+                                        path, QStringLiteral("Страницу не удалось составить.")));
+        return false;
+    }
+    if (const QString reason = replace_file(path, page); !reason.isEmpty()) {
+        show_failure(print_caption, print_to_file_failure_text(path, reason));
+        return false;
+    }
+    return true;
 }
 
 // Puts a copy of one part of the surface in its place in a whole copy, both Format_RGB32.
@@ -150,42 +322,49 @@ void open_full_screen_view() {
     view->setFocus();
 }
 
+// The print dialog's "...": a file dialog for the output file, which then prints to a PDF file.
+void choose_output_file(QPrintDialog& dialog, QLineEdit& file_field, QComboBox& printers) {
+    SafeFileDialog chooser(&dialog, QPrintDialog::tr("Print To File ..."));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    // The print dialog asks itself before it replaces a file.
+    chooser.setOption(QFileDialog::DontConfirmOverwrite);
+    chooser.selectFile(file_field.text());
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    file_field.setText(chooser.selectedFiles().constFirst());
+    // "Print to File (PDF)" is the last of the printers.
+    printers.setCurrentIndex(printers.count() - 1);
+}
+
+// The print dialog's "Print": a path that is no regular file is refused here; then Qt's own
+// checks, a file that may not be written and the question before one is replaced.
+void check_output_file(QPrintDialog& dialog, const QLineEdit& file_field) {
+    if (file_field.isEnabled()) {
+        const QString path = file_field.text();
+        if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty()) {
+            show_failure(print_caption, print_to_file_failure_text(path, refused));
+            return;
+        }
+    }
+    if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
+        dialog.accept();
+}
+
 } // namespace
 
 void configure_save_dialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(name_only_icon_provider());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Bitmap Files(*.bmp)"));
-    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    dialog.setNameFilter(QString::fromLatin1(bmp_format.filter));
+    dialog.setDefaultSuffix(QString::fromLatin1(bmp_format.suffix));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
 
 bool save_surface(const QString& path) {
-    const QString caption = QStringLiteral("Сохранить");
-    const QImage picture = copy_of_surface();
-    if (picture.isNull()) {
-        show_failure(caption, save_failure_text(path, QStringLiteral("Рисунка ещё нет.")));
-        return false;
-    }
-    // Qt writes an RGB32 image as a 24-bit uncompressed BMP.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        show_failure(caption, save_failure_text(path, file.errorString()));
-        return false;
-    }
-    if (!picture.save(&file, "BMP")) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("Рисунок не удалось записать.");
-        file.cancelWriting();
-        show_failure(caption, save_failure_text(path, reason));
-        return false;
-    }
-    if (!file.commit()) {
-        show_failure(caption, save_failure_text(path, file.errorString()));
-        return false;
-    }
-    return true;
+    return save_picture(path, bmp_format);
 }
 
 QRect page_area_for(QSize picture, QSize page) {
@@ -202,19 +381,55 @@ void paint_picture_on_page(QPainter& painter, const QImage& picture, QSize page)
 
 bool print_surface(QPrinter& printer) {
     const QImage picture = copy_of_surface();
+    if (!printer.outputFileName().isEmpty())
+        return print_to_file(printer, picture);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        show_failure(QStringLiteral("Печать"), print_failure_text(printer));
+        show_failure(print_caption, print_failure_text(printer));
         return false;
     }
     // Without this the line art goes into a PDF as a lossy JPEG.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     paint_picture_on_page(painter, picture, QSize(printer.width(), printer.height()));
     if (!painter.end() || printer.printerState() == QPrinter::Error) {
-        show_failure(QStringLiteral("Печать"), print_failure_text(printer));
+        show_failure(print_caption, print_failure_text(printer));
         return false;
     }
     return true;
+}
+
+void configure_print_dialog(QPrintDialog& dialog) {
+    // Qt's print dialog names its parts; one that is missing is left as Qt made it.
+    auto* file_field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* browse_button = dialog.findChild<QToolButton*>(QStringLiteral("fileBrowser"));
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (file_field == nullptr)
+        return;
+
+    // 1. The output file field completes typed names without reading any file.
+    if (QCompleter* completer = file_field->completer()) {
+        if (auto* files = qobject_cast<QFileSystemModel*>(completer->model()))
+            files->setIconProvider(name_only_icon_provider());
+    }
+
+    // 2. "..." opens a file dialog that lists without reading; its choice prints to a PDF file,
+    // the last of the printers.
+    if (browse_button != nullptr && printers != nullptr) {
+        QObject::disconnect(browse_button, &QToolButton::clicked, nullptr, nullptr);
+        QObject::connect(browse_button, &QToolButton::clicked, &dialog,
+                         [&dialog, file_field, printers] {
+                             choose_output_file(dialog, *file_field, *printers);
+                         });
+    }
+
+    // 3. "Print" refuses a FIFO, a device or a socket before Qt checks the file: Qt opens it to
+    // see whether it may write there, and a FIFO without a reader would never let that return.
+    if (buttons != nullptr) {
+        QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog,
+                         [&dialog, file_field] { check_output_file(dialog, *file_field); });
+    }
 }
 
 QWidget* full_screen_view() {
@@ -227,7 +442,7 @@ void command_none(std::int32_t) {}
 
 void command_save(std::int32_t) {
     platform::call_on_window_thread([] {
-        QFileDialog dialog(platform::frame(), QStringLiteral("Сохранить"));
+        platform::SafeFileDialog dialog(platform::frame(), platform::save_caption);
         platform::configure_save_dialog(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
@@ -241,7 +456,8 @@ void command_print(std::int32_t) {
         // Printing to a file offers this name first.
         printer.setDocName(QStringLiteral("dragon"));
         QPrintDialog dialog(&printer, platform::frame());
-        dialog.setWindowTitle(QStringLiteral("Печать"));
+        dialog.setWindowTitle(platform::print_caption);
+        platform::configure_print_dialog(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
         platform::print_surface(printer);

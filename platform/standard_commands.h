@@ -10,18 +10,21 @@
 class QFileDialog;
 class QImage;
 class QPainter;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
 namespace platform {
 
 // Gives a file dialog what the save command asks of it: saving, "Bitmap Files(*.bmp)", the
-// suffix "bmp" and a question before an existing file is replaced.
+// suffix "bmp" and a question before an existing file is replaced. The dialog is Qt's own, and
+// tells icons and types from the names alone, so that listing a folder never reads a file.
 void configure_save_dialog(QFileDialog& dialog);
 
 // Writes the whole surface to the file as an uncompressed 24-bit BMP. The file is written beside
 // the target first and renamed into place, so a failed save leaves an existing file as it was; a
-// failure is shown in a message box. Returns whether the file was written.
+// path that is no regular file (a folder, a FIFO, a device) is refused without being opened. A
+// failure is shown in a message box with the reason. Returns whether the file was written.
 bool save_surface(const QString& path);
 
 // Where a picture of the given size goes on a page: the full width, the aspect kept, and smaller
@@ -31,9 +34,16 @@ QRect page_area_for(QSize picture, QSize page);
 // Paints the picture on a page of the given size, in page_area_for's place.
 void paint_picture_on_page(QPainter& painter, const QImage& picture, QSize page);
 
-// Prints the whole surface on one page of the printer. A printer that refuses is shown in a
-// message box. Returns whether the page went out.
+// Prints the whole surface on one page of the printer. Printing to a file goes the way of a saved
+// picture: the page is made in full first, then written beside the file and renamed into place.
+// A printer that refuses, or a file that cannot be written, is shown in a message box. Returns
+// whether the page went out.
 bool print_surface(QPrinter& printer);
+
+// Makes Qt's print dialog safe for any output file name that a user can type: its completer and
+// its file dialog list names without reading any file, and "Print" refuses a FIFO, a device or a
+// socket before Qt opens it.
+void configure_print_dialog(QPrintDialog& dialog);
 
 // The full-screen view while it is shown; null otherwise.
 QWidget* full_screen_view();

@@ -3,7 +3,8 @@
 # the program) or "test" (also the tests, the benchmarks and the end-to-end run under Xvfb).
 set -euo pipefail
 
-build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
+                fonts-dejavu-core)
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3)
 

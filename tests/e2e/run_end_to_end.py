@@ -8,7 +8,9 @@ parameters, "Построить", the completion box, "Сохранить" under
 is checked pixel for pixel by dragon_picture_check against the dragon that it works out on its own
 from the closed turn rule. It covers both turn modes, single colours and the gradient, a drawing
 stopped part way, "Выход" in the middle of a drawing and closing the frame, each ending with exit
-status 0 and no core file.
+status 0 and no core file. The second run starts under LANG=C, where the frame's old-style window
+name (WM_NAME) must read as its _NET_WM_NAME does; and the program started on a display that does
+not answer must say so in one line and end with status 1.
 
 Every step leaves a screenshot in the work folder (NN-step.png); a failing step says which step
 failed and why, and keeps the screenshot of that moment (NN-step-FAILED.png).
@@ -228,6 +230,14 @@ class Display:
         _, _, value = out.stdout.partition(" = ")
         return value.strip().strip('"') if out.returncode == 0 else ""
 
+    def old_style_window_name(self, window):
+        """WM_NAME as a window manager of the old school reads it, decoded by xprop."""
+        environment = dict(os.environ, LC_ALL="C.UTF-8")
+        out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], capture_output=True,
+                             text=True, env=environment)
+        _, _, value = out.stdout.partition(" = ")
+        return value.strip().strip('"') if out.returncode == 0 else ""
+
     def viewable_windows(self, *criteria):
         """The viewable windows that xdotool search finds by the criteria."""
         out = subprocess.run(["xdotool", "search", "--onlyvisible", *criteria],
@@ -384,6 +394,7 @@ class EndToEnd:
         self.shown = None  # (folds, edge) that the parameters dialog will show on opening
         self.openbox = None
         self.last_screenshot = None
+        self.locale = None
         self.finished_screenshot = None
 
     # Steps -----------------------------------------------------------------------------------
@@ -476,24 +487,59 @@ class EndToEnd:
             self.openbox.terminate()
             self.openbox.wait(5)
 
-    def start_program(self, run_name):
+    def start_program(self, run_name, locale):
         """Starts the program from its desktop entry, in a fresh folder where a core would land."""
         self.program_cwd = os.path.join(self.work_dir, run_name)
         os.makedirs(self.program_cwd, exist_ok=True)
         runtime_dir = os.path.join(self.program_cwd, "xdg-runtime")
         os.makedirs(runtime_dir, exist_ok=True)
         os.chmod(runtime_dir, 0o700)
-        environment = dict(os.environ)
-        environment.pop("QT_QPA_PLATFORM", None)
-        environment.update(PATH=os.path.join(self.prefix, "bin") + os.pathsep + environment["PATH"],
-                           XDG_RUNTIME_DIR=runtime_dir, LANG="C.UTF-8", LC_ALL="C.UTF-8",
-                           XDG_DATA_DIRS=os.path.join(self.prefix, "share") + ":/usr/share")
+        environment = self.program_environment(runtime_dir, locale)
         self.program_log = open(os.path.join(self.work_dir, f"{run_name}.log"), "w")
         self.program = subprocess.Popen(
             self.exec_command, cwd=self.program_cwd, env=environment, stdout=self.program_log,
             stderr=subprocess.STDOUT,
             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE,
                                                   (resource.RLIM_INFINITY, resource.RLIM_INFINITY)))
+
+    def program_environment(self, runtime_dir, locale):
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("QT_QPA_PLATFORM", "LANGUAGE") and not name.startswith("LC_")}
+        environment.update(PATH=os.path.join(self.prefix, "bin") + os.pathsep + environment["PATH"],
+                           XDG_RUNTIME_DIR=runtime_dir, LANG=locale,
+                           XDG_DATA_DIRS=os.path.join(self.prefix, "share") + ":/usr/share")
+        return environment
+
+    def start_on_silent_display(self):
+        """Started on a display where no X server answers, the program says so in one line that
+        names the display, and ends with status 1 instead of aborting."""
+        number = next(n for n in range(150, 1000) if not any(
+            os.path.exists(path) for path in (f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}")))
+        display = f":{number}"
+        cwd = os.path.join(self.work_dir, "silent-display")
+        os.makedirs(cwd, exist_ok=True)
+        runtime_dir = os.path.join(cwd, "xdg-runtime")
+        os.makedirs(runtime_dir, mode=0o700, exist_ok=True)
+        environment = self.program_environment(runtime_dir, "C.UTF-8")
+        environment.pop("WAYLAND_DISPLAY", None)
+        environment["DISPLAY"] = display
+        try:
+            result = subprocess.run(
+                self.exec_command, cwd=cwd, env=environment, capture_output=True, text=True,
+                timeout=15, preexec_fn=lambda: resource.setrlimit(
+                    resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY)))
+        except subprocess.TimeoutExpired:
+            raise StepFailed(f"the program did not end on the silent display {display}")
+        said = (result.stdout + result.stderr).strip().splitlines()
+        cores = [name for name in os.listdir(cwd) if name.startswith("core")]
+        if result.returncode != 1 or cores:
+            raise StepFailed(f"on the silent display {display} the program ended with status "
+                             f"{result.returncode}" + (f" and left {cores}" if cores else "") +
+                             f", not 1; it said: {said}")
+        if len(said) != 1 or display not in said[0]:
+            raise StepFailed(f"on the silent display {display} the program should say one line "
+                             f"naming it, not {said}")
+        print(f"    status 1: {said[0]}")
 
     def stop_program(self):
         if self.program and self.program.poll() is None:
@@ -558,6 +604,10 @@ class EndToEnd:
             return title in self.display.window_name(self.frame)
 
         wait_for(titled, 15, f'the drawing window "{title}"')
+        old_style = self.display.old_style_window_name(self.frame)
+        if old_style != self.display.window_name(self.frame):
+            raise StepFailed(f"under LANG={self.locale} the frame's WM_NAME reads {old_style!r}, "
+                             f"its _NET_WM_NAME {self.display.window_name(self.frame)!r}")
 
         def grey_surface():
             return self.display.grab(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).find_rectangle(GREY)
@@ -751,8 +801,9 @@ class EndToEnd:
             self.step(f"{drawing.name}-ended", self.expect_exit,
                       '"Выход" in the middle of a drawing')
 
-    def start_run(self, run_name, choice):
-        self.step(f"{run_name}-start", self.start_program, run_name)
+    def start_run(self, run_name, choice, locale):
+        self.locale = locale
+        self.step(f"{run_name}-start", self.start_program, run_name, locale)
         self.step(f"{run_name}-video-memory-{PRESETS[choice].button.replace(' ', '')}",
                   self.answer_video_memory, choice)
         self.step(f"{run_name}-start-up", self.check_start_up)
@@ -772,12 +823,13 @@ class EndToEnd:
         os.makedirs(self.saves, exist_ok=True)
         self.step("install", self.install)
         self.step("installed-files", self.check_installed_files)
+        self.step("silent-display", self.start_on_silent_display)
         self.step("window-manager", self.start_window_manager)
 
         # Run 1: the smallest surface, wholly on the screen. Both turn modes in a single colour,
         # one running off the bottom of the surface, and a gradient; then the frame is closed
         # through the window manager.
-        self.start_run("run1", 1)
+        self.start_run("run1", 1, "C.UTF-8")
         self.draw_and_check(Drawing("one-way-pink-clipped", 12, 3, False, 3))
         self.draw_and_check(Drawing("alternating-green", 12, 3, True, 2))
         self.draw_and_check(Drawing("one-way-gradient", 10, 6, False, MULTI))
@@ -788,8 +840,8 @@ class EndToEnd:
         # Run 2: a surface larger than the screen, scrolled. A gradient that runs off the right,
         # the largest dragon stopped part way (it leaves the surface only for its last 66,832
         # edges, so any earlier stop leaves a picture of its own), and "Выход" in the middle of
-        # a dragon of the same order with edges of 25 pixels.
-        self.start_run("run2", 4)
+        # a dragon of the same order with edges of 25 pixels. This run has the plain C locale.
+        self.start_run("run2", 4, "C")
         gradient = Drawing("alternating-gradient-clipped", 15, 16, True, MULTI)
         self.draw_and_check(gradient)
         stopped = Drawing("stopped-blue", 23, 1, True, 4)

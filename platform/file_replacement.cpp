@@ -1,0 +1,189 @@
+// Writing a whole file through a new file beside it, and the Russian texts of the system's errors.
+#include "platform/file_replacement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+struct ErrorText {
+    int error_number;
+    const char16_t* text;
+};
+
+// The errors that writing a file meets, worded as the system words them in a Russian locale.
+constexpr ErrorText error_texts[] = {
+    {ENOSPC, u"Диск заполнен: на устройстве не осталось свободного места"},
+    {EDQUOT, u"Превышена дисковая квота"},
+    {EFBIG, u"Файл слишком велик"},
+    {EACCES, u"Отказано в доступе"},
+    {EPERM, u"Операция не позволена"},
+    {ENOENT, u"Нет такого файла или каталога"},
+    {EROFS, u"Файловая система доступна только для чтения"},
+    {EISDIR, u"Это каталог"},
+    {ENOTDIR, u"Это не каталог"},
+    {EIO, u"Ошибка ввода/вывода"},
+    {ENAMETOOLONG, u"Слишком длинное имя файла"},
+    {ELOOP, u"Слишком много уровней символьных ссылок"},
+    {EEXIST, u"Файл существует"},
+    {EBUSY, u"Устройство или ресурс занято"},
+    {ETXTBSY, u"Текстовый файл занят"},
+    {EMFILE, u"Слишком много открытых файлов"},
+    {ENFILE, u"Слишком много открытых файлов в системе"},
+    {ENOMEM, u"Невозможно выделить память"},
+    {ENXIO, u"Нет такого устройства или адреса"},
+    {ENODEV, u"Нет такого устройства"},
+    {EINVAL, u"Недопустимый аргумент"},
+    {EXDEV, u"Неверная ссылка между устройствами"},
+    {ESTALE, u"Устаревший дескриптор файла"},
+    {EAGAIN, u"Ресурс временно недоступен"},
+};
+
+// How many links deep a path is followed before it counts as a loop, as the kernel counts.
+constexpr int link_depth_limit = 40;
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// The path with every link at its end followed: the file that a write to the path would reach.
+// Empty after too many links.
+QString followed(const QString& path) {
+    QString target = path;
+    for (int depth = 0; QFileInfo(target).isSymLink(); ++depth) {
+        if (depth == link_depth_limit)
+            return {};
+        target = QFileInfo(target).symLinkTarget();
+    }
+    return target;
+}
+
+QString kind_refused(mode_t mode) {
+    if (S_ISDIR(mode))
+        return error_text(EISDIR);
+    if (S_ISFIFO(mode))
+        return QStringLiteral("Это именованный канал, а не обычный файл");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("Это устройство, а не обычный файл");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("Это сокет, а не обычный файл");
+    return {};
+}
+
+// A name for the new file beside the target: hidden, short enough for any folder, and new.
+QString new_file_name(const QString& folder, const QString& name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
+    return QStringLiteral("%1/.%2.%3~").arg(folder, name.left(64), suffix);
+}
+
+// Opens a new file beside the target, never one that is already there. Returns the descriptor,
+// or -1 with errno set.
+int open_new_file(const QString& folder, const QString& name, mode_t mode, QString& new_path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        new_path = new_file_name(folder, name);
+        const int descriptor =
+            ::open(native(new_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+
+// Writes every byte; returns 0, or the error number of the write that failed.
+int write_all(int descriptor, const QByteArray& bytes) {
+    const char* next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written =
+            ::write(descriptor, next, static_cast<std::size_t>(std::min<qsizetype>(left, 1 << 20)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO;
+        next += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// Writes, flushes and closes the new file; returns 0, or the error number of the step that failed.
+int fill_and_close(int descriptor, const QByteArray& bytes) {
+    int error = write_all(descriptor, bytes);
+    if (error == 0 && ::fsync(descriptor) != 0)
+        error = errno;
+    // A network file system may report a failed write only now.
+    if (::close(descriptor) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    return error;
+}
+
+} // namespace
+
+QString error_text(int error_number) {
+    for (const ErrorText& known : error_texts) {
+        if (known.error_number == error_number)
+            return QString::fromUtf16(known.text);
+    }
+    return QStringLiteral("Ошибка системы %1: %2")
+        .arg(error_number)
+        .arg(QString::fromLocal8Bit(std::strerror(error_number)));
+}
+
+QString reason_path_cannot_take_file(const QString& path) {
+    if (path.isEmpty())
+        return error_text(ENOENT);
+    const QString target = followed(path);
+    if (target.isEmpty())
+        return error_text(ELOOP);
+    struct stat status {};
+    if (::stat(native(target).constData(), &status) != 0)
+        return errno == ENOENT ? QString() : error_text(errno);
+    return kind_refused(status.st_mode);
+}
+
+QString replace_file(const QString& path, const QByteArray& bytes) {
+    if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty())
+        return refused;
+    const QFileInfo target(followed(path));
+    struct stat old_file {};
+    const bool replacing = ::stat(native(target.filePath()).constData(), &old_file) == 0;
+
+    // 1. A new file beside the target, private until it is complete.
+    QString new_path;
+    const int descriptor =
+        open_new_file(target.absolutePath(), target.fileName(), replacing ? 0600 : 0666, new_path);
+    if (descriptor < 0)
+        return error_text(errno);
+    if (replacing)
+        ::fchmod(descriptor, old_file.st_mode & 07777);
+    // 2. Every byte written and on the disk.
+    if (const int error = fill_and_close(descriptor, bytes); error != 0) {
+        ::unlink(native(new_path).constData());
+        return error_text(error);
+    }
+    // 3. The complete file takes the old one's place in one step.
+    if (::rename(native(new_path).constData(), native(target.absoluteFilePath()).constData()) !=
+        0) {
+        const int error = errno;
+        ::unlink(native(new_path).constData());
+        return error_text(error);
+    }
+    return {};
+}
+
+} // namespace platform
