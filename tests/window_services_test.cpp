@@ -807,10 +807,11 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
     const long lines_at_start = lines.load();
     while (reads < 200 || lines.load() < lines_at_start + 2000) {
         const platform::SurfaceReadLock lock;
-        const QImage image = platform::copy_surface(lock);
-        for (int y = 0; y < image.height(); y += 37) {
-            const QRgb first = image.pixel(0, y);
-            ASSERT_EQ(image.pixel(299, y), first) << "row " << y << " half drawn";
+        // A few rows, copied quickly: a reader that kept the surface long after long would
+        // starve the drawer, which waits for the readers before it takes the surface again.
+        for (int y = 0; y < 200; y += 37) {
+            const QImage row = platform::copy_surface(lock, QRect(0, y, 300, 1));
+            ASSERT_EQ(row.pixel(299, 0), row.pixel(0, 0)) << "row " << y << " half drawn";
         }
         ++reads;
     }
