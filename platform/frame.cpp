@@ -9,10 +9,12 @@
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,6 +42,27 @@ protected:
 class DrawingSubWindow : public QMdiSubWindow {
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// While a modal window is open, Alt+Enter does nothing at all. It is the frame's full-screen key,
+// which must not act behind the window, and the window's buttons would take it for Enter.
+class ModalAltEnterGuard final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool alt_enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                               key->modifiers().testFlag(Qt::AltModifier);
+        if (!alt_enter || QApplication::activeModalWidget() == nullptr)
+            return false;
+        // An accepted override keeps every shortcut from the key; the press itself goes nowhere.
+        event->accept();
+        return true;
+    }
 };
 
 // All of this belongs to the window thread.
@@ -117,6 +140,7 @@ void create_frame() {
     state.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     state.area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     state.frame->setCentralWidget(state.area);
+    qApp->installEventFilter(new ModalAltEnterGuard(state.frame));
     build_menu_bar(*state.frame);
     state.frame->statusBar()->setVisible(state.status_bar_shown);
 }
