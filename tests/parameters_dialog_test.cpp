@@ -470,9 +470,10 @@ TEST_P(ParametersDialogByKeys, KeysAloneReachEveryValue) {
             expect_shown(dialog, step.shown);
             ASSERT_TRUE(dialog->isVisible());
         }
+        const QPointer<QWidget> guarded = dialog;
         QTest::keyClick(QApplication::focusWidget(), example.way_out);
         QCoreApplication::sendPostedEvents();
-        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
     });
     const Shown& last = example.keys.back().shown;
     EXPECT_EQ(result, example.built ? 1 : 0);

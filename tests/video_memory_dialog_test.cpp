@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -223,9 +224,10 @@ TEST_P(VideoMemoryDialogByKeys, KeysAloneReachEverySize) {
         }
         EXPECT_EQ(reached, (std::set<std::int32_t>{1, 2, 3, 4, 5}));
         ASSERT_EQ(QApplication::focusWidget(), next);
+        const QPointer<QWidget> guarded = dialog;
         QTest::keyClick(next, example.way_out);
         QCoreApplication::sendPostedEvents();
-        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
     });
     EXPECT_EQ(video_choice, example.steps.back().video_choice);
     EXPECT_EQ(video_memory_dialog.return_value, next_button);
@@ -281,18 +283,22 @@ TEST_F(VideoMemoryDialog, AltEnterGoesNowhere) {
         dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        // A dialog that a key closed may be gone once the key has been delivered through its
+        // window.
+        const QPointer<QWidget> guarded = dialog;
         for (QWidget* target : {QApplication::focusWidget(), control<QWidget>(dialog, next_button),
                                 static_cast<QWidget*>(dialog)}) {
+            const std::string name = target->objectName().toStdString();
             target->setFocus();
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return, Qt::AltModifier);
             QCoreApplication::sendPostedEvents();
-            EXPECT_TRUE(dialog->isVisible())
-                << "Alt+Enter on " << target->objectName().toStdString();
+            ASSERT_TRUE(guarded != nullptr && guarded->isVisible()) << "Alt+Enter on " << name;
         }
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
     });
     EXPECT_EQ(video_choice, 1);
+    EXPECT_EQ(video_memory_dialog.return_value, next_button);
 }
 
 TEST_F(VideoMemoryDialog, EnterAtOnceKeepsTheMiddleSize) {
