@@ -1,5 +1,6 @@
 // The frame: a main window with the program's menu bar, a status bar and an MDI area holding the
-// drawing window, a scroll area over the surface. Also the message box and the About text.
+// drawing window, a scroll area over the surface that the mouse and the keys pan. Also the message
+// box and the About text.
 #include "platform/frame.h"
 
 #include "platform/dialog_services.h"
@@ -9,18 +10,23 @@
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QWheelEvent>
 
 #include <cassert>
 #include <optional>
@@ -40,6 +46,87 @@ protected:
 class DrawingSubWindow : public QMdiSubWindow {
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// The drawing window's view of the surface. Dragging with the left button moves the surface under
+// the pointer; the wheel scrolls up and down, and with Shift held left and right; the arrow keys
+// and Page Up and Page Down scroll as the scroll area has them. No click reaches the picture.
+class DrawingScrollArea final : public QScrollArea {
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) {
+            QScrollArea::mousePressEvent(event);
+            return;
+        }
+        drag_start_ = event->globalPosition().toPoint();
+        scroll_at_start_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        dragging_ = true;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_) {
+            QScrollArea::mouseMoveEvent(event);
+            return;
+        }
+        const QPoint moved = event->globalPosition().toPoint() - drag_start_;
+        horizontalScrollBar()->setValue(scroll_at_start_.x() - moved.x());
+        verticalScrollBar()->setValue(scroll_at_start_.y() - moved.y());
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!dragging_ || event->button() != Qt::LeftButton) {
+            QScrollArea::mouseReleaseEvent(event);
+            return;
+        }
+        dragging_ = false;
+        viewport()->unsetCursor();
+        event->accept();
+    }
+
+    // Shift turns the wheel's turn into one of the horizontal bar's, by the same steps.
+    void wheelEvent(QWheelEvent* event) override {
+        const bool shifted = event->modifiers().testFlag(Qt::ShiftModifier);
+        if (!shifted || event->angleDelta().y() == 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+        QWheelEvent across(event->position(), event->globalPosition(),
+                           QPoint(0, event->pixelDelta().y()), QPoint(0, event->angleDelta().y()),
+                           event->buttons(), event->modifiers() & ~Qt::ShiftModifier,
+                           event->phase(), event->inverted(), event->source(),
+                           event->pointingDevice());
+        QCoreApplication::sendEvent(horizontalScrollBar(), &across);
+        event->setAccepted(across.isAccepted());
+    }
+
+private:
+    bool dragging_ = false;
+    QPoint drag_start_;
+    QPoint scroll_at_start_;
+};
+
+// While a modal window is open, Alt+Enter does nothing at all. It is the frame's full-screen key,
+// which must not act behind the window, and the window's buttons would take it for Enter.
+class ModalAltEnterGuard final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool alt_enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                               key->modifiers().testFlag(Qt::AltModifier);
+        if (!alt_enter || QApplication::activeModalWidget() == nullptr)
+            return false;
+        // An accepted override keeps every shortcut from the key; the press itself goes nowhere.
+        event->accept();
+        return true;
+    }
 };
 
 // All of this belongs to the window thread.
@@ -117,6 +204,7 @@ void create_frame() {
     state.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     state.area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     state.frame->setCentralWidget(state.area);
+    qApp->installEventFilter(new ModalAltEnterGuard(state.frame));
     build_menu_bar(*state.frame);
     state.frame->statusBar()->setVisible(state.status_bar_shown);
 }
@@ -181,7 +269,7 @@ bool open_graphics_window(std::int32_t unit, text_view, text_view title) {
             return;
         }
         state.drawing_unit = unit;
-        state.scroll_area = new QScrollArea;
+        state.scroll_area = new DrawingScrollArea;
         state.scroll_area->setBackgroundRole(QPalette::Dark);
         state.scroll_area->setWidgetResizable(false);
         state.scroll_area->setWidget(platform::create_surface_widget());

@@ -21,6 +21,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionSlider>
 #include <QWindow>
 #include <qdrawutil.h>
 
@@ -30,6 +33,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -89,13 +93,68 @@ protected:
     }
 };
 
-// A radio button that a click always leaves checked; its group is the dialog's business.
+// A push button that shows its focus however it came, by key or by click. The style would mark it
+// only after a key, and on the default button, which it outlines anyway, not at all; a frame
+// inside the button's edge marks it on every button.
+class FocusPushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStyleOptionButton button;
+        initStyleOption(&button);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.backgroundColor = palette().color(QPalette::Button);
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+};
+
+// A radio button that a click always leaves checked; its group is the dialog's business. Its
+// focus shows however it came, as a push button's does.
 class GroupRadioButton final : public QRadioButton {
 public:
     using QRadioButton::QRadioButton;
 
 protected:
     void nextCheckState() override { setChecked(true); }
+
+    void initStyleOption(QStyleOptionButton* option) const override {
+        QRadioButton::initStyleOption(option);
+        if (hasFocus())
+            option->state |= QStyle::State_KeyboardFocusChange;
+    }
+};
+
+// A scroll bar that shows when it has the focus, which the style leaves unmarked: its thumb is
+// framed and tinted in the highlight colour, as a focused button is.
+class FocusScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSlider, this);
+        QColor tint = palette().color(QPalette::Highlight);
+        QPainter painter(this);
+        painter.setPen(tint);
+        tint.setAlpha(80);
+        painter.setBrush(tint);
+        painter.drawRect(thumb.adjusted(1, 1, -2, -2));
+    }
 };
 
 Qt::WindowFlags window_flags(std::uint32_t style) {
@@ -237,17 +296,26 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            press_default_button();
+        if (is_enter(*event)) {
+            take_enter(*event);
             return;
-        case Qt::Key_Escape:
-            return;
-        default:
-            QDialog::keyPressEvent(event);
         }
+        if (event->key() == Qt::Key_Escape)
+            return;
+        QDialog::keyPressEvent(event);
     }
+
+    // The controls' keys come here before the controls see them; see "Keyboard" below.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QDialog::eventFilter(watched, event);
+        const int index = index_of(watched);
+        if (index < 0 || !reaches_record(index))
+            return false;
+        return take_control_key(index, *static_cast<QKeyEvent*>(event));
+    }
+
+    bool focusNextPrevChild(bool next) override { return move_round_tab_stops(next); }
 
     // Closing by the window manager does nothing; only the program closes the dialog.
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
@@ -273,6 +341,9 @@ private:
             if (record_.controls[index].kind == ControlKind::group_box)
                 widgets_[index]->lower();
         }
+        find_tab_stops(count);
+        if (!tab_stops_.empty())
+            widgets_[landing_of(tab_stops_.front())]->setFocus();
     }
 
     void build_control(int index, const ControlTemplate& control, const DialogUnits& units) {
@@ -282,14 +353,15 @@ private:
         widget->setObjectName(QString::number(control.id));
         widget->setFocusPolicy(tab_stop ? kind.tab_stop_focus : kind.focus);
         widget->setGeometry(units.rect(control.x, control.y, control.width, control.height));
+        if (widget->focusPolicy() != Qt::NoFocus)
+            widget->installEventFilter(this);
         widgets_[index] = widget;
+        template_tab_stops_[index] = tab_stop;
         show_control(index);
-        if (tab_stop && focusWidget() == nullptr)
-            widget->setFocus();
     }
 
     QWidget* build_push_button(int index, const ControlTemplate& control) {
-        auto* button = new QPushButton(this);
+        auto* button = new FocusPushButton(this);
         // Enter is the dialog's business, not the focused button's.
         button->setAutoDefault(false);
         if (control.style & style_default_button) {
@@ -330,7 +402,7 @@ private:
     }
 
     QWidget* build_scroll_bar(int index, const ControlTemplate&) {
-        auto* bar = new QScrollBar(Qt::Horizontal, this);
+        auto* bar = new FocusScrollBar(Qt::Horizontal, this);
         // Every action, the thumb's moves included, and the thumb's release report the position.
         connect(bar, &QAbstractSlider::actionTriggered, this, [this, index] { on_scroll(index); });
         connect(bar, &QAbstractSlider::sliderReleased, this, [this, index] { on_scroll(index); });
@@ -361,6 +433,171 @@ private:
         const QSize outside = frameGeometry().size();
         move(area.x() + (area.width() - outside.width()) / 2,
              area.y() + (area.height() - outside.height()) / 2);
+    }
+
+    // -----------------------------------------------------------------------------------------
+    // Keyboard, as classic dialog managers have it. Tab and Shift+Tab go round the tab stops in
+    // template order: the template's own, and besides them every scroll bar and every radio
+    // group, which the templates' groups and tab stops would otherwise leave out of reach. A
+    // radio group is one stop, and Tab lands on its checked button. The arrow keys go round the
+    // buttons of the focused control's group and check a radio button as they reach it, as a
+    // click would. A focused scroll bar keeps the arrows, Page Up and Page Down, Home and End as
+    // its own scroll actions, which report as the mouse's do. Enter presses the default (or the
+    // focused) push button; Alt+Enter belongs to the frame's full screen and presses nothing.
+
+    static bool is_enter(const QKeyEvent& key) {
+        return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    }
+
+    void take_enter(const QKeyEvent& key) {
+        if (!key.modifiers().testFlag(Qt::AltModifier))
+            press_default_button();
+    }
+
+    // Whether the key was the dialog's to take, not the control's.
+    bool take_control_key(int index, const QKeyEvent& key) {
+        if (is_enter(key)) {
+            take_enter(key);
+            return true;
+        }
+        if (record_.controls[index].kind == ControlKind::horizontal_scroll_bar)
+            return take_scroll_key(index, key.key());
+        switch (key.key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            move_within_group(index, true);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            move_within_group(index, false);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool take_scroll_key(int index, int key) {
+        struct ScrollKey {
+            int key;
+            QAbstractSlider::SliderAction action;
+        };
+        static constexpr ScrollKey scroll_keys[] = {
+            {Qt::Key_Left, QAbstractSlider::SliderSingleStepSub},
+            {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+            {Qt::Key_Right, QAbstractSlider::SliderSingleStepAdd},
+            {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+            {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+            {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+            {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+            {Qt::Key_End, QAbstractSlider::SliderToMaximum},
+        };
+        const auto* row =
+            std::find_if(std::begin(scroll_keys), std::end(scroll_keys),
+                         [key](const ScrollKey& candidate) { return candidate.key == key; });
+        if (row == std::end(scroll_keys))
+            return false;
+        // The same action a click on an arrow or in the trough triggers, with its report.
+        static_cast<QScrollBar*>(widgets_[index])->triggerAction(row->action);
+        return true;
+    }
+
+    void find_tab_stops(int count) {
+        for (int index = 0; index < count; ++index) {
+            const ControlRecord& control = record_.controls[index];
+            switch (control.kind) {
+            case ControlKind::push_button:
+                if (template_tab_stops_[index])
+                    tab_stops_.push_back(index);
+                break;
+            case ControlKind::horizontal_scroll_bar:
+                tab_stops_.push_back(index);
+                break;
+            case ControlKind::auto_radio_button:
+                if (index == first_radio_of_group(index))
+                    tab_stops_.push_back(index);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    bool is_radio(int index) const {
+        return record_.controls[index].kind == ControlKind::auto_radio_button;
+    }
+
+    bool in_same_group(int index, int other) const {
+        return record_.controls[index].group == record_.controls[other].group;
+    }
+
+    int first_radio_of_group(int radio) const {
+        for (int index = 0; index < radio; ++index) {
+            if (is_radio(index) && in_same_group(index, radio))
+                return index;
+        }
+        return radio;
+    }
+
+    // Where Tab lands for a stop: a radio group's checked button; with none checked, the button
+    // that the template makes a tab stop, or else the first.
+    int landing_of(int stop) const {
+        if (!is_radio(stop))
+            return stop;
+        int landing = stop;
+        for (int index = stop; index < record_.control_count && widgets_[index] != nullptr;
+             ++index) {
+            if (!is_radio(index) || !in_same_group(index, stop))
+                continue;
+            if (record_.controls[index].checked)
+                return index;
+            if (template_tab_stops_[index] && !template_tab_stops_[landing])
+                landing = index;
+        }
+        return landing;
+    }
+
+    bool move_round_tab_stops(bool forward) {
+        if (tab_stops_.empty() || !reaches_record(tab_stops_.back()))
+            return false;
+        // A focused radio button stands for its group; no focus at all stands before the first.
+        int from = index_of(focusWidget());
+        if (from >= 0 && is_radio(from))
+            from = first_radio_of_group(from);
+        int stop = forward ? tab_stops_.front() : tab_stops_.back();
+        if (forward) {
+            const auto after = std::upper_bound(tab_stops_.begin(), tab_stops_.end(), from);
+            if (after != tab_stops_.end())
+                stop = *after;
+        } else {
+            const auto before = std::lower_bound(tab_stops_.begin(), tab_stops_.end(), from);
+            if (before != tab_stops_.begin())
+                stop = *std::prev(before);
+        }
+        widgets_[landing_of(stop)]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+    // The next (or previous) push or radio button of the control's group, round the group.
+    void move_within_group(int from, bool forward) {
+        const int count = record_.control_count;
+        for (int step = 1; step < count; ++step) {
+            const int index = (from + (forward ? step : count - step)) % count;
+            const ControlKind kind = record_.controls[index].kind;
+            if (widgets_[index] == nullptr || !in_same_group(index, from) ||
+                (kind != ControlKind::push_button && kind != ControlKind::auto_radio_button))
+                continue;
+            widgets_[index]->setFocus(Qt::OtherFocusReason);
+            if (is_radio(index))
+                static_cast<QAbstractButton*>(widgets_[index])->click();
+            return;
+        }
+    }
+
+    int index_of(const QObject* widget) const {
+        if (widget == nullptr)
+            return -1;
+        const auto found = std::find(widgets_.begin(), widgets_.end(), widget);
+        return found == widgets_.end() ? -1 : static_cast<int>(found - widgets_.begin());
     }
 
     void press_default_button() {
@@ -414,6 +651,8 @@ private:
     const bool centred_;
     const bool draws_own_frame_;
     std::array<QWidget*, dialog_control_capacity> widgets_{};
+    std::array<bool, dialog_control_capacity> template_tab_stops_{};
+    std::vector<int> tab_stops_; // control indices, in template order
     QPushButton* default_button_ = nullptr;
     bool closed_ = false;
 };
@@ -428,7 +667,7 @@ const WidgetKind TemplateDialog::widget_kinds_[] = {
     {ControlKind::auto_radio_button, &TemplateDialog::build_radio_button, Qt::StrongFocus,
      Qt::ClickFocus, show_radio_button, read_radio_button},
     {ControlKind::horizontal_scroll_bar, &TemplateDialog::build_scroll_bar, Qt::StrongFocus,
-     Qt::NoFocus, show_scroll_bar, read_scroll_bar},
+     Qt::TabFocus, show_scroll_bar, read_scroll_bar},
     {ControlKind::picture, &TemplateDialog::build_picture, Qt::NoFocus, Qt::NoFocus, show_nothing,
      read_nothing},
 };

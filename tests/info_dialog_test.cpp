@@ -124,9 +124,9 @@ struct CloseAttempt {
     bool closes;
 };
 
-void press_key(QWidget* dialog, Qt::Key key) {
+void press_key(QWidget* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
-    QTest::keyClick(focus, key);
+    QTest::keyClick(focus, key, modifiers);
 }
 
 class InfoDialogClosing : public testing::TestWithParam<CloseAttempt> {};
@@ -171,7 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
         CloseAttempt{"Enter", [](QWidget* dialog) { press_key(dialog, Qt::Key_Return); }, true},
         CloseAttempt{"KeypadEnter", [](QWidget* dialog) { press_key(dialog, Qt::Key_Enter); },
                      true},
-        CloseAttempt{"Escape", [](QWidget* dialog) { press_key(dialog, Qt::Key_Escape); }, false}),
+        CloseAttempt{"Escape", [](QWidget* dialog) { press_key(dialog, Qt::Key_Escape); }, false},
+        // "Click" is the one tab stop: Tab and the arrows keep the focus on it, and Space presses
+        // it as a button's own key.
+        CloseAttempt{"TabArrowsThenSpace",
+                     [](QWidget* dialog) {
+                         for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Down,
+                                             Qt::Key_Right, Qt::Key_Up, Qt::Key_Left})
+                             press_key(dialog, key);
+                         EXPECT_EQ(dialog->focusWidget(), close_button_of(dialog));
+                         press_key(dialog, Qt::Key_Space);
+                     },
+                     true},
+        // Alt+Enter is the frame's full-screen key, not Enter.
+        CloseAttempt{"AltEnter",
+                     [](QWidget* dialog) { press_key(dialog, Qt::Key_Return, Qt::AltModifier); },
+                     false}),
     [](const testing::TestParamInfo<CloseAttempt>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
@@ -403,6 +403,158 @@ INSTANTIATE_TEST_SUITE_P(
                      pink_button,
                      one_way_button}),
     [](const testing::TestParamInfo<ChoiceClicks>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The keyboard alone, each key sent to the control that has the focus, as the window system sends
+// it. Tab goes round "Построить", the turns, the edge bar, the fold bar, "Отмена" and the colours.
+
+// What the dialog shows and the state holds after a key.
+struct Shown {
+    int folds;
+    int edge;
+    int alternating;
+    int colour; // colour_choice
+    int multicolour;
+};
+
+struct ParameterKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int focused; // the control with the focus afterwards
+    Shown shown;
+};
+
+struct ParametersByKeys {
+    const char* name;
+    std::vector<ParameterKey> keys;
+    Qt::Key way_out; // on the push button that has the focus at the end
+    bool built;
+};
+
+class ParametersDialogByKeys : public testing::TestWithParam<ParametersByKeys> {};
+
+int checked_colour_button(const Shown& shown) {
+    return shown.multicolour ? multicolour_button : colour_button_ids[shown.colour - 1];
+}
+
+void expect_shown(QWidget* dialog, const Shown& shown) {
+    EXPECT_EQ(fold_count_shown, shown.folds);
+    EXPECT_EQ(edge_length_shown, shown.edge);
+    EXPECT_EQ(alternating_turns, shown.alternating);
+    EXPECT_EQ(colour_choice, shown.colour);
+    EXPECT_EQ(multicolour, shown.multicolour);
+    EXPECT_EQ(control<QScrollBar>(dialog, fold_count_bar)->value(), shown.folds);
+    EXPECT_EQ(control<QScrollBar>(dialog, edge_length_bar)->value(), shown.edge);
+    EXPECT_EQ(label_text(dialog, fold_count_label), value_text(shown.folds));
+    EXPECT_EQ(label_text(dialog, edge_length_label), value_text(shown.edge));
+    EXPECT_EQ(label_text(dialog, edge_count_label),
+              edge_count_text(std::int64_t{1} << shown.folds));
+    EXPECT_EQ(is_checked(dialog, alternating_button), shown.alternating == 1);
+    EXPECT_EQ(is_checked(dialog, one_way_button), shown.alternating == 0);
+    for (int id : colour_button_ids)
+        EXPECT_EQ(is_checked(dialog, id), id == checked_colour_button(shown)) << id;
+}
+
+TEST_P(ParametersDialogByKeys, KeysAloneReachEveryValue) {
+    const ParametersByKeys& example = GetParam();
+    set_start_up_state();
+    const std::int32_t result = run_dialog_with([&](QWidget* dialog) {
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(dialog, build_button))
+            << "Построить has the focus at first";
+        for (const ParameterKey& step : example.keys) {
+            SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.focused);
+            QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+            ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(dialog, step.focused));
+            expect_shown(dialog, step.shown);
+            ASSERT_TRUE(dialog->isVisible());
+        }
+        const QPointer<QWidget> guarded = dialog;
+        QTest::keyClick(QApplication::focusWidget(), example.way_out);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
+    });
+    const Shown& last = example.keys.back().shown;
+    EXPECT_EQ(result, example.built ? 1 : 0);
+    EXPECT_EQ(fold_count, example.built ? last.folds : 20);
+    EXPECT_EQ(edge_length, example.built ? last.edge : 1);
+    EXPECT_EQ(fold_count_shown, last.folds);
+    EXPECT_EQ(edge_length_shown, last.edge);
+    EXPECT_EQ(alternating_turns, last.alternating);
+    EXPECT_EQ(colour_choice, last.colour);
+    EXPECT_EQ(multicolour, last.multicolour);
+}
+
+constexpr Qt::KeyboardModifiers plain = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ParametersDialogByKeys,
+    testing::Values(
+        // Forwards round the dialog: both turn modes, the edge from end to end, 1, 23 and 14
+        // folds, every colour, and "Построить" with Enter.
+        ParametersByKeys{"EveryValueThenBuild",
+                         {
+                             {Qt::Key_Tab, plain, one_way_button, {20, 1, 0, 2, 0}},
+                             {Qt::Key_Down, plain, alternating_button, {20, 1, 1, 2, 0}},
+                             {Qt::Key_Down, plain, one_way_button, {20, 1, 0, 2, 0}},
+                             {Qt::Key_Up, plain, alternating_button, {20, 1, 1, 2, 0}},
+                             {Qt::Key_Tab, plain, edge_length_bar, {20, 1, 1, 2, 0}},
+                             {Qt::Key_End, plain, edge_length_bar, {20, 25, 1, 2, 0}},
+                             {Qt::Key_Right, plain, edge_length_bar, {20, 25, 1, 2, 0}},
+                             {Qt::Key_Home, plain, edge_length_bar, {20, 1, 1, 2, 0}},
+                             {Qt::Key_Left, plain, edge_length_bar, {20, 1, 1, 2, 0}},
+                             {Qt::Key_PageUp, plain, edge_length_bar, {20, 1, 1, 2, 0}},
+                             {Qt::Key_Right, plain, edge_length_bar, {20, 2, 1, 2, 0}},
+                             {Qt::Key_PageDown, plain, edge_length_bar, {20, 7, 1, 2, 0}},
+                             {Qt::Key_PageDown, plain, edge_length_bar, {20, 12, 1, 2, 0}},
+                             {Qt::Key_PageUp, plain, edge_length_bar, {20, 7, 1, 2, 0}},
+                             {Qt::Key_Down, plain, edge_length_bar, {20, 8, 1, 2, 0}},
+                             {Qt::Key_Up, plain, edge_length_bar, {20, 7, 1, 2, 0}},
+                             {Qt::Key_Tab, plain, fold_count_bar, {20, 7, 1, 2, 0}},
+                             {Qt::Key_Home, plain, fold_count_bar, {1, 7, 1, 2, 0}},
+                             {Qt::Key_Left, plain, fold_count_bar, {1, 7, 1, 2, 0}},
+                             {Qt::Key_End, plain, fold_count_bar, {23, 7, 1, 2, 0}},
+                             {Qt::Key_PageDown, plain, fold_count_bar, {23, 7, 1, 2, 0}},
+                             {Qt::Key_PageUp, plain, fold_count_bar, {18, 7, 1, 2, 0}},
+                             {Qt::Key_PageUp, plain, fold_count_bar, {13, 7, 1, 2, 0}},
+                             {Qt::Key_Right, plain, fold_count_bar, {14, 7, 1, 2, 0}},
+                             {Qt::Key_Tab, plain, cancel_button, {14, 7, 1, 2, 0}},
+                             {Qt::Key_Down, plain, cancel_button, {14, 7, 1, 2, 0}},
+                             {Qt::Key_Tab, plain, green_button, {14, 7, 1, 2, 0}},
+                             {Qt::Key_Down, plain, pink_button, {14, 7, 1, 3, 0}},
+                             {Qt::Key_Down, plain, blue_button, {14, 7, 1, 4, 0}},
+                             {Qt::Key_Right, plain, multicolour_button, {14, 7, 1, 4, 1}},
+                             {Qt::Key_Down, plain, white_button, {14, 7, 1, 1, 0}},
+                             {Qt::Key_Up, plain, multicolour_button, {14, 7, 1, 1, 1}},
+                             {Qt::Key_Left, plain, blue_button, {14, 7, 1, 4, 0}},
+                             {Qt::Key_Tab, plain, build_button, {14, 7, 1, 4, 0}},
+                             {Qt::Key_Up, plain, build_button, {14, 7, 1, 4, 0}},
+                         },
+                         Qt::Key_Return,
+                         true},
+        // Backwards round it, then "Отмена" with Space: the shown values stay, the counts not.
+        ParametersByKeys{"BackwardsThenCancel",
+                         {
+                             {Qt::Key_Tab, shift, green_button, {20, 1, 0, 2, 0}},
+                             {Qt::Key_Up, plain, white_button, {20, 1, 0, 1, 0}},
+                             {Qt::Key_Backtab, plain, cancel_button, {20, 1, 0, 1, 0}},
+                             {Qt::Key_Tab, shift, fold_count_bar, {20, 1, 0, 1, 0}},
+                             {Qt::Key_Left, plain, fold_count_bar, {19, 1, 0, 1, 0}},
+                             {Qt::Key_Tab, shift, edge_length_bar, {19, 1, 0, 1, 0}},
+                             {Qt::Key_End, plain, edge_length_bar, {19, 25, 0, 1, 0}},
+                             {Qt::Key_Tab, shift, one_way_button, {19, 25, 0, 1, 0}},
+                             {Qt::Key_Left, plain, alternating_button, {19, 25, 1, 1, 0}},
+                             {Qt::Key_Tab, shift, build_button, {19, 25, 1, 1, 0}},
+                             {Qt::Key_Tab, shift, white_button, {19, 25, 1, 1, 0}},
+                             {Qt::Key_Tab, shift, cancel_button, {19, 25, 1, 1, 0}},
+                         },
+                         Qt::Key_Space,
+                         false}),
+    [](const testing::TestParamInfo<ParametersByKeys>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(ParametersDialog, EscapeLeavesTheDialogOpen) {
     set_start_up_state();

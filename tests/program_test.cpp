@@ -5,6 +5,7 @@
 #include "dialogs/dialog_templates.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
+#include "platform/standard_commands.h"
 #include "platform/surface_view.h"
 #include "tests/expected_dragon.h"
 #include "tests/program_driver.h"
@@ -19,10 +20,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -256,6 +260,68 @@ TEST_F(Program, ADrawingGoesOnToItsEndWhileTheInfoDialogIsOpen) {
         ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() == nullptr; }));
         on_window([] { multicolour = 0; });
     });
+}
+
+// Alt+Enter is the full-screen key of the frame. While a dialog or a message box is open it does
+// nothing at all: it presses none of the window's buttons, and opens no full screen behind it.
+TEST_F(Program, AltEnterInADialogOrMessageBoxPressesNothingAndOpensNoFullScreen) {
+    struct Modal {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<void(QWidget*)> close;
+    };
+    const auto click_to_close = [](int control_id) {
+        return [control_id](QWidget* modal) { click_control(modal, control_id); };
+    };
+    const Modal modals[] = {
+        {"the info dialog",
+         [] {
+             choose(help_menu, 1);
+             return wait_for_modal();
+         },
+         click_to_close(info_close_button)},
+        {"the parameters dialog", [] { return open_parameters_dialog(4, 2); },
+         click_to_close(cancel_button)},
+        {"the About box",
+         [] {
+             choose(help_menu, 3);
+             return wait_for_modal();
+         },
+         close_message_box},
+        {"the completion box",
+         [] {
+             QWidget* dialog = open_parameters_dialog(4, 2);
+             click_control(dialog, build_button);
+             wait_until([] { return completion_box() != nullptr; });
+             return completion_box();
+         },
+         close_message_box},
+    };
+    as_user([&] {
+        for (const Modal& modal : modals) {
+            SCOPED_TRACE(modal.name);
+            QWidget* window = modal.open();
+            ASSERT_NE(window, nullptr);
+            QPointer<QWidget> still_there; // set and read on the window thread only
+            on_window([&] {
+                still_there = window;
+                window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+                QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::AltModifier);
+                QTest::keyClick(window->windowHandle(), Qt::Key_Enter,
+                                Qt::AltModifier | Qt::KeypadModifier);
+            });
+            pause_for(50);
+            ASSERT_TRUE(on_window([&] {
+                return still_there != nullptr && still_there->isVisible() &&
+                       QApplication::activeModalWidget() == window;
+            })) << "Alt+Enter closed it";
+            EXPECT_EQ(on_window([] { return platform::full_screen_view(); }), nullptr);
+            modal.close(window);
+            ASSERT_TRUE(wait_until_idle());
+        }
+    });
+    EXPECT_EQ(fold_count, 4);
 }
 
 TEST_F(Program, TitlesAndSeparatorsDoNothing) {

@@ -14,12 +14,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,125 @@ INSTANTIATE_TEST_SUITE_P(
                   u"разрешение 1600 на 1200", u"разрешение 1152 на 864", u"разрешение 640 на 480"},
                  true}),
     [](const testing::TestParamInfo<Choosing>& info) { return std::string(info.param.name); });
+
+// The keyboard alone, as the window system sends the keys: each to the focused control.
+struct KeyStep {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int focused;               // the control with the focus afterwards
+    std::int32_t video_choice; // afterwards
+};
+
+struct ChoosingByKeys {
+    const char* name;
+    std::vector<KeyStep> steps;
+    Qt::Key way_out; // on "Дальше", which has the focus by then
+};
+
+class VideoMemoryDialogByKeys : public VideoMemoryDialog,
+                                public testing::WithParamInterface<ChoosingByKeys> {};
+
+const text_view resolution_lines[] = {u"разрешение 640 на 480", u"разрешение 1152 на 864",
+                                      u"разрешение 1600 на 1200", u"разрешение 2260 на 1750",
+                                      u"разрешение 3200 на 2400"};
+
+TEST_P(VideoMemoryDialogByKeys, KeysAloneReachEverySize) {
+    const ChoosingByKeys& example = GetParam();
+    run_with([&](QWidget* dialog) {
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QWidget* next = control<QWidget>(dialog, next_button);
+        ASSERT_EQ(QApplication::focusWidget(), next) << "Дальше has the focus at first";
+        std::set<std::int32_t> reached;
+        for (const KeyStep& step : example.steps) {
+            SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.focused);
+            QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+            ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(dialog, step.focused));
+            EXPECT_EQ(video_choice, step.video_choice);
+            EXPECT_EQ(checked_buttons(dialog),
+                      std::vector<int>{size_buttons[step.video_choice - 1]});
+            EXPECT_EQ(resolution_shown(dialog), qt_text(resolution_lines[step.video_choice - 1]));
+            EXPECT_TRUE(dialog->isVisible());
+            reached.insert(step.video_choice);
+        }
+        EXPECT_EQ(reached, (std::set<std::int32_t>{1, 2, 3, 4, 5}));
+        ASSERT_EQ(QApplication::focusWidget(), next);
+        const QPointer<QWidget> guarded = dialog;
+        QTest::keyClick(next, example.way_out);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
+    });
+    EXPECT_EQ(video_choice, example.steps.back().video_choice);
+    EXPECT_EQ(video_memory_dialog.return_value, next_button);
+    EXPECT_EQ(without_trailing_blanks(resolution_line),
+              resolution_lines[example.steps.back().video_choice - 1]);
+}
+
+constexpr Qt::KeyboardModifiers no_modifier = Qt::NoModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VideoMemoryDialogByKeys,
+    testing::Values(
+        // Down from "Дальше" goes round its group, the five sizes, checking each on the way.
+        ChoosingByKeys{"DownRoundTheGroup",
+                       {{Qt::Key_Down, no_modifier, size_512_kb_button, 1},
+                        {Qt::Key_Down, no_modifier, size_1_mb_button, 2},
+                        {Qt::Key_Right, no_modifier, size_2_mb_button, 3},
+                        {Qt::Key_Down, no_modifier, size_4_mb_button, 4},
+                        {Qt::Key_Down, no_modifier, size_8_mb_button, 5},
+                        {Qt::Key_Down, no_modifier, next_button, 5}},
+                       Qt::Key_Return},
+        // Tab lands on the checked size, the arrows move on both ways, Tab goes back; Shift+Tab
+        // too, and Up from "Дальше" wraps round to "8 Mb".
+        ChoosingByKeys{"TabAndBothWays",
+                       {{Qt::Key_Tab, no_modifier, size_2_mb_button, 3},
+                        {Qt::Key_Up, no_modifier, size_1_mb_button, 2},
+                        {Qt::Key_Left, no_modifier, size_512_kb_button, 1},
+                        {Qt::Key_Tab, no_modifier, next_button, 1},
+                        {Qt::Key_Tab, Qt::ShiftModifier, size_512_kb_button, 1},
+                        {Qt::Key_Tab, no_modifier, next_button, 1},
+                        {Qt::Key_Up, no_modifier, size_8_mb_button, 5},
+                        {Qt::Key_Up, no_modifier, size_4_mb_button, 4},
+                        {Qt::Key_Up, no_modifier, size_2_mb_button, 3},
+                        {Qt::Key_Backtab, no_modifier, next_button, 3},
+                        {Qt::Key_Tab, no_modifier, size_2_mb_button, 3},
+                        {Qt::Key_Down, no_modifier, size_4_mb_button, 4},
+                        {Qt::Key_Tab, no_modifier, next_button, 4}},
+                       Qt::Key_Space},
+        ChoosingByKeys{"KeypadEnterOnTheLast",
+                       {{Qt::Key_Up, no_modifier, size_8_mb_button, 5},
+                        {Qt::Key_Up, no_modifier, size_4_mb_button, 4},
+                        {Qt::Key_Up, no_modifier, size_2_mb_button, 3},
+                        {Qt::Key_Up, no_modifier, size_1_mb_button, 2},
+                        {Qt::Key_Up, no_modifier, size_512_kb_button, 1},
+                        {Qt::Key_Up, no_modifier, next_button, 1}},
+                       Qt::Key_Enter}),
+    [](const testing::TestParamInfo<ChoosingByKeys>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(VideoMemoryDialog, AltEnterGoesNowhere) {
+    run_with([](QWidget* dialog) {
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        // A dialog that a key closed may be gone once the key has been delivered through its
+        // window.
+        const QPointer<QWidget> guarded = dialog;
+        for (QWidget* target : {QApplication::focusWidget(), control<QWidget>(dialog, next_button),
+                                static_cast<QWidget*>(dialog)}) {
+            const std::string name = target->objectName().toStdString();
+            target->setFocus();
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return, Qt::AltModifier);
+            QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(guarded != nullptr && guarded->isVisible()) << "Alt+Enter on " << name;
+        }
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
+    });
+    EXPECT_EQ(video_choice, 1);
+    EXPECT_EQ(video_memory_dialog.return_value, next_button);
+}
 
 TEST_F(VideoMemoryDialog, EnterAtOnceKeepsTheMiddleSize) {
     run_with([](QWidget* dialog) {

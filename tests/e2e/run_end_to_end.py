@@ -4,7 +4,8 @@
 It installs the build into a folder of its own, starts an X server (Xvfb, through xvfb-run) with
 a window manager (openbox), starts the program the way its desktop entry says, and drives it only
 with keyboard and mouse events (xdotool): the video memory size, "Дракон" -> "Новый", the build
-parameters, "Построить", the completion box, "Сохранить" under a chosen name. Every saved picture
+parameters, "Построить", the completion box, "Сохранить" under a chosen name. The second run
+answers the video memory question and sets its first dragon's parameters with the keyboard alone. Every saved picture
 is checked pixel for pixel by dragon_picture_check against the dragon that it works out on its own
 from the closed turn rule. It covers both turn modes, single colours and the gradient, a drawing
 stopped part way, "Выход" in the middle of a drawing and closing the frame, each ending with exit
@@ -83,6 +84,15 @@ TURN_BUTTONS = {False: (17, 67), True: (17, 81)}
 COLOUR_BUTTONS = {1: (115, 66), 2: (115, 79), 3: (115, 92), 4: (115, 105), MULTI: (115, 118)}
 BUILD_BUTTON = (13, 136, 50, 14)
 
+# The keyboard's way round the dialogs. The video memory dialog starts on "Дальше", and Tab goes to
+# the checked size; Down goes on round "Дальше" and the five sizes, checking each size it reaches.
+VIDEO_MEMORY_RING = ["Дальше", 1, 2, 3, 4, 5]
+# The parameters dialog starts on "Построить"; Tab goes on to the turns, the edge bar, the fold bar,
+# "Отмена" and the colours. Down goes round a radio group; a focused bar takes Page Down (5) and
+# Right (1) towards its maximum, Page Up and Left back.
+COLOUR_RING = [1, 2, 3, 4, MULTI]
+TRANSLATED = {"PageDown": "Next", "PageUp": "Prior"}  # xdotool's names
+
 # The "Дракон" menu, separators as None, and which items each menu state enables.
 DRAGON_MENU = ["Новый", "Остановить", None, "Полный экран    Alt+Enter", None, "Сохранить",
                "Печать", None, "Выход"]
@@ -101,6 +111,7 @@ class Drawing:
     edge: int
     alternating: bool
     colour: object  # 1 to 4, or MULTI
+    by_keys: bool = False  # the parameters set and "Построить" pressed with the keyboard alone
 
     def checker_arguments(self, preset):
         return ["--preset", str(preset), "--folds", str(self.folds), "--edge", str(self.edge),
@@ -392,6 +403,7 @@ class EndToEnd:
         self.exec_command = None
         self.preset = None
         self.shown = None  # (folds, edge) that the parameters dialog will show on opening
+        self.checked = None  # (alternating, colour) whose buttons it will show checked
         self.openbox = None
         self.last_screenshot = None
         self.locale = None
@@ -579,7 +591,7 @@ class EndToEnd:
 
     # The program's steps --------------------------------------------------------------------
 
-    def answer_video_memory(self, choice):
+    def answer_video_memory(self, choice, by_keys=False):
         def frame_shown():
             self.expect_running()
             windows = self.display.windows_with_name_containing("Дракон Ксорта")
@@ -587,13 +599,18 @@ class EndToEnd:
 
         self.frame = wait_for(frame_shown, 15, 'the frame window "Дракон Ксорта"')
         dialog = self.wait_for_dialog(VIDEO_MEMORY_SIZE, "the video memory dialog")
-        dialog.click_control(VIDEO_MEMORY_BUTTONS[choice])
+        if by_keys:
+            downs = (VIDEO_MEMORY_RING.index(choice) - VIDEO_MEMORY_RING.index(3)) % 6
+            self.display.key("Tab", *["Down"] * downs)
+        else:
+            dialog.click_control(VIDEO_MEMORY_BUTTONS[choice])
         time.sleep(0.2)
         self.display.screenshot(os.path.join(self.work_dir,
                                              f"{self.step_number:02d}-{self.step_name}-chosen.png"))
         self.display.key("Return")  # presses "Дальше", the default button
         self.preset = choice
         self.shown = (PRESETS[choice].fold_count, 1)
+        self.checked = (False, 2)
 
     def check_start_up(self):
         preset = PRESETS[self.preset]
@@ -660,18 +677,40 @@ class EndToEnd:
         self.choose_menu_item("Новый", "idle")
         dialog = self.wait_for_dialog(PARAMETERS_SIZE, "the build parameters dialog")
         shown_folds, shown_edge = self.shown
-        for bar, now, wanted in ((FOLD_BAR, shown_folds, drawing.folds),
-                                 (EDGE_BAR, shown_edge, drawing.edge)):
-            if wanted != now:
-                dialog.click_scroll_arrow(bar, wanted > now, abs(wanted - now))
-        dialog.click_control(TURN_BUTTONS[drawing.alternating])
-        dialog.click_control(COLOUR_BUTTONS[drawing.colour])
+        if drawing.by_keys:
+            self.display.key(*self.parameter_keys(drawing))
+        else:
+            for bar, now, wanted in ((FOLD_BAR, shown_folds, drawing.folds),
+                                     (EDGE_BAR, shown_edge, drawing.edge)):
+                if wanted != now:
+                    dialog.click_scroll_arrow(bar, wanted > now, abs(wanted - now))
+            dialog.click_control(TURN_BUTTONS[drawing.alternating])
+            dialog.click_control(COLOUR_BUTTONS[drawing.colour])
         self.shown = (drawing.folds, drawing.edge)
+        self.checked = (drawing.alternating, drawing.colour)
         time.sleep(0.2)
         return dialog
 
-    def build(self, dialog):
-        dialog.click_control(BUILD_BUTTON)
+    def parameter_keys(self, drawing):
+        """The keys from "Построить" round the dialog to the drawing's values and back."""
+        def bar_keys(now, wanted):
+            distance = abs(wanted - now)
+            page, arrow = ("PageDown", "Right") if wanted > now else ("PageUp", "Left")
+            return [page] * (distance // 5) + [arrow] * (distance % 5)
+
+        (shown_folds, shown_edge), (alternating, colour) = self.shown, self.checked
+        colour_downs = (COLOUR_RING.index(drawing.colour) - COLOUR_RING.index(colour)) % 5
+        keys = (["Tab"] + ["Down"] * (drawing.alternating != alternating)
+                + ["Tab"] + bar_keys(shown_edge, drawing.edge)
+                + ["Tab"] + bar_keys(shown_folds, drawing.folds)
+                + ["Tab", "Tab"] + ["Down"] * colour_downs + ["Tab"])
+        return [TRANSLATED.get(key, key) for key in keys]
+
+    def build(self, dialog, by_keys=False):
+        if by_keys:
+            self.display.key("Return")  # on "Построить", where the keys left the focus
+        else:
+            dialog.click_control(BUILD_BUTTON)
         wait_for(lambda: not self.display.viewable(dialog.window), 15,
                  "the parameters dialog to close")
 
@@ -771,7 +810,7 @@ class EndToEnd:
 
     def draw_and_check(self, drawing):
         dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
-        self.step(f"{drawing.name}-build", self.build, dialog)
+        self.step(f"{drawing.name}-build", self.build, dialog, drawing.by_keys)
         self.step(f"{drawing.name}-finished", self.wait_for_completion)
         self.step(f"{drawing.name}-box-closed", self.close_completion)
         self.finished_screenshot = self.last_screenshot
@@ -801,11 +840,11 @@ class EndToEnd:
             self.step(f"{drawing.name}-ended", self.expect_exit,
                       '"Выход" in the middle of a drawing')
 
-    def start_run(self, run_name, choice, locale):
+    def start_run(self, run_name, choice, locale, by_keys=False):
         self.locale = locale
         self.step(f"{run_name}-start", self.start_program, run_name, locale)
         self.step(f"{run_name}-video-memory-{PRESETS[choice].button.replace(' ', '')}",
-                  self.answer_video_memory, choice)
+                  self.answer_video_memory, choice, by_keys)
         self.step(f"{run_name}-start-up", self.check_start_up)
 
     def keep_finished_picture(self):
@@ -840,9 +879,10 @@ class EndToEnd:
         # Run 2: a surface larger than the screen, scrolled. A gradient that runs off the right,
         # the largest dragon stopped part way (it leaves the surface only for its last 66,832
         # edges, so any earlier stop leaves a picture of its own), and "Выход" in the middle of
-        # a dragon of the same order with edges of 25 pixels. This run has the plain C locale.
-        self.start_run("run2", 4, "C")
-        gradient = Drawing("alternating-gradient-clipped", 15, 16, True, MULTI)
+        # a dragon of the same order with edges of 25 pixels. This run has the plain C locale, and
+        # its first answers are given with the keyboard alone.
+        self.start_run("run2", 4, "C", by_keys=True)
+        gradient = Drawing("alternating-gradient-clipped", 15, 16, True, MULTI, by_keys=True)
         self.draw_and_check(gradient)
         stopped = Drawing("stopped-blue", 23, 1, True, 4)
         self.stop_and_check(stopped, {WHITE} | gradient_colours())
