@@ -24,4 +24,11 @@ extern const text_view about_text;
 // the drawing window and sets the state defaults. program_main asks the question first and runs
 // the idle loop after.
 void prepare_program_state();
+
+// The parts of start-up that a picture made without a window shares. The first copies the row of
+// video_choice into the preset's state (surface size, start points, first directions, fold count,
+// title); the second sets the build parameters to their defaults and lowers draw_request.
+void apply_display_preset();
+void set_state_defaults();
+
 void run_idle_loop();
