@@ -1,4 +1,5 @@
-// Start-up: the display presets, the About text and the idle loop.
+// Start-up: the display presets and the idle loop. The About text that start-up gives the
+// platform is declared among the program's hooks in platform/window_services.h.
 #pragma once
 
 #include "app/program_state.h"
@@ -17,8 +18,6 @@ struct DisplayPreset {
 
 constexpr int display_preset_count = 5;
 extern const DisplayPreset display_presets[display_preset_count + 1]; // 1-based by video_choice
-
-extern const text_view about_text;
 
 // Start-up once the video memory is known: applies the preset of video_choice, opens and prepares
 // the drawing window and sets the state defaults. program_main asks the question first and runs

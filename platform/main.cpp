@@ -1,4 +1,5 @@
 // The process entry point: the window thread's start-up, then its message loop.
+#include "platform/command_line.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
 #include "platform/window_services.h"
@@ -7,11 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
-bool display_available() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+bool display_available(int argc, char** argv) {
+    return platform::names_qt_platform(argc, argv) || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
@@ -19,7 +21,10 @@ bool display_available() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!display_available()) {
+    // A picture, the help or the version needs no window, and a wrong command line opens none.
+    if (const std::optional<int> status = platform::run_without_window(argc, argv))
+        return *status;
+    if (!display_available(argc, argv)) {
         std::fputs("dragon: no display to show the window on (DISPLAY is not set).\n"
                    "Start it from a desktop session, or under a virtual X server:\n"
                    "    xvfb-run -a -s '-screen 0 1920x1080x24' dragon\n",
