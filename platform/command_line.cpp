@@ -334,13 +334,13 @@ bool names_qt_platform(int argc, char** argv) {
 bool write_surface_file(text_view file_name) {
     const QString path =
         QString::fromUtf16(file_name.data(), static_cast<qsizetype>(file_name.size()));
-    QString reason;
+    platform::PictureFileResult result;
     {
         const platform::SurfaceReadLock lock;
-        reason = platform::write_picture_file(platform::surface_image(lock), path);
+        result = platform::write_picture_file(platform::surface_image(lock), path);
     }
-    if (reason.isEmpty())
-        return true;
-    platform::say(stderr, QStringLiteral("dragon: cannot write %1: %2\n").arg(path, reason));
-    return false;
+    if (!result.written)
+        platform::say(stderr,
+                      QStringLiteral("dragon: cannot write %1: %2\n").arg(path, result.reason));
+    return result.written;
 }
