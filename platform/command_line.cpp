@@ -60,6 +60,7 @@ constexpr NumberOption number_options[] = {
 constexpr std::array<const char*, 2> turn_words = {"one-way", "alternating"};
 constexpr std::array<const char*, 5> colour_words = {"white", "green", "pink", "blue", "gradient"};
 constexpr std::size_t gradient_word = 4;
+constexpr std::int32_t default_colour_choice = 2; // green, as start-up sets it
 
 // The options of a picture besides --render, which they need.
 constexpr const char* picture_option_names[] = {"preset", "folds",  "edge",
@@ -191,7 +192,7 @@ std::optional<std::size_t> word_value(const QString& value, const char* name, co
 std::optional<PictureRequest> read_picture_request(const QCommandLineParser& parser,
                                                    QString& file_name, QString& problem) {
     PictureRequest request{};
-    request.colour_choice = 2;
+    request.colour_choice = default_colour_choice;
     const std::optional<QString> render = single_value(parser, "render", problem);
     if (!render)
         return std::nullopt;
