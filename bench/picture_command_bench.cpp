@@ -121,6 +121,9 @@ void pil_script(benchmark::State& state) {
 // The console's report, and at the end the ratios of the medians against the goals.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // In colour on a terminal only, so that a report kept in a file reads plainly.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
