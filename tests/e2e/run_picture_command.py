@@ -17,7 +17,8 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
   that the system cuts short (a file size limit). Each must exit 1 with the reason, leave an
   existing file as it was and leave nothing else behind.
 - --help lists every option with its range and default; --version prints the About text's first
-  line; started with no options and no display, the program says so as it always has.
+  line; started with no options and no display, the program says so as it always has, and Qt's
+  own options still go to the window.
 
     run_picture_command.py --dragon BUILD/dragon --checker BUILD/tests/e2e/dragon_picture_check
                            --work-dir FOLDER
@@ -374,6 +375,23 @@ def check_answers(runner, environments):
         expect(result.stdout == "" and result.stderr == NO_DISPLAY_MESSAGE,
                f"started without options it said {result.stdout!r} {result.stderr!r}")
 
+    def qt_options_for_the_window():
+        # Qt's options are the window's: without a display it says so, as without options.
+        result = runner.run(["-style", "fusion", "-reverse", "-qwindowtitle=Dragon"],
+                            environments["no display"])
+        expect_status(result, 1)
+        expect(result.stderr == NO_DISPLAY_MESSAGE, f"with Qt's options it said {result.stderr!r}")
+        # With -platform offscreen the window needs no display: the program starts and waits for
+        # its user, until it is ended here.
+        try:
+            result = subprocess.run([runner.dragon, "-platform", "offscreen"],
+                                    env=environments["no display"], capture_output=True,
+                                    text=True, timeout=3)
+        except subprocess.TimeoutExpired:
+            return
+        raise CaseFailed(f"with -platform offscreen it ended at once, status {result.returncode}: "
+                         f"{result.stderr!r}")
+
     def verbose():
         folder = runner.folder("verbose")
         path = os.path.join(folder, "dragon.png")
@@ -389,6 +407,7 @@ def check_answers(runner, environments):
     runner.case("--version prints the About text's first line", version)
     runner.case("started without options and without a display, it says so as before",
                 window_without_display)
+    runner.case("Qt's own options still go to the window", qt_options_for_the_window)
     runner.case("--verbose tells the edges and the time", verbose)
 
 
