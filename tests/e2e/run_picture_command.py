@@ -35,6 +35,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 
 VERSION_LINE = "Дракон Ксорта версия 2.1"
 NO_DISPLAY_MESSAGE = ("dragon: no display to show the window on (DISPLAY is not set).\n"
@@ -172,8 +173,8 @@ class Runner:
         self.work_dir = work_dir
         self.failures = []
 
-    def run(self, arguments, environment, preexec=None):
-        command = [self.dragon] + list(arguments)
+    def run(self, arguments, environment, preexec=None, program=None):
+        command = [program or self.dragon] + list(arguments)
         try:
             return subprocess.run(command, env=environment, capture_output=True, text=True,
                                   timeout=COMMAND_TIMEOUT_SECONDS, preexec_fn=preexec)
@@ -312,26 +313,33 @@ def check_unwritable(runner, environments):
                     expect(file.read() == old, f"with {setting} the old {extension} changed")
 
     def read_only_folder():
-        # Root may write anywhere, so as root the command runs as the user nobody.
+        # Root may write anywhere, so as root the command runs as the user nobody, from a copy of
+        # the program in a folder of its own: the build may lie where nobody may not go.
         user = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
-        folder = runner.folder("unwritable read-only folder")
-        path = os.path.join(folder, "old.bmp")
-        old = b"an old picture"
-        with open(path, "wb") as file:
-            file.write(old)
-        # The file itself may be written; the temporary file beside it may not be made.
-        os.chmod(path, 0o666)
-        os.chmod(folder, 0o555)
+        place = tempfile.mkdtemp(prefix="dragon_read_only_")
+        folder = os.path.join(place, "pictures")
         try:
+            os.chmod(place, 0o755)
+            program = shutil.copy2(runner.dragon, place) if user else runner.dragon
+            os.makedirs(folder)
+            path = os.path.join(folder, "old.bmp")
+            old = b"an old picture"
+            with open(path, "wb") as file:
+                file.write(old)
+            # The file itself may be written; the temporary file beside it may not be made.
+            os.chmod(path, 0o666)
+            os.chmod(folder, 0o555)
             for setting, environment in environments.items():
                 result = runner.run(["--render", path, "--preset", "1"], environment,
-                                    preexec=as_user(user) if user else None)
+                                    preexec=as_user(user) if user else None, program=program)
                 expect_not_written(result, path, setting)
                 expect(os.listdir(folder) == ["old.bmp"], f"it left {os.listdir(folder)}")
                 with open(path, "rb") as file:
                     expect(file.read() == old, f"with {setting} the old file changed")
         finally:
-            os.chmod(folder, 0o755)
+            if os.path.isdir(folder):
+                os.chmod(folder, 0o755)
+            shutil.rmtree(place)
 
     runner.case("unwritable: a folder that does not exist", missing_folder)
     runner.case("unwritable: a write cut short by the file size limit", cut_short)
@@ -420,8 +428,6 @@ def main():
 
     shutil.rmtree(options.work_dir, ignore_errors=True)
     os.makedirs(options.work_dir)
-    # The user nobody of the read-only case must reach the program and the folders.
-    os.chmod(options.work_dir, 0o755)
     runner = Runner(os.path.abspath(options.dragon), os.path.abspath(options.checker),
                     os.path.abspath(options.work_dir))
     environments = settings()
