@@ -45,17 +45,7 @@ void program_main() {
 
 void prepare_program_state() {
     // 1. The display preset of the answer.
-    const DisplayPreset& preset = display_presets[video_choice];
-    screen_width = preset.width;
-    screen_height = preset.height;
-    start_x_one_way = preset.start_x_one_way;
-    start_y_one_way = preset.start_y_one_way;
-    start_x_alternating = preset.start_x_alternating;
-    start_y_alternating = preset.start_y_alternating;
-    fold_count = preset.fold_count;
-    first_dir_one_way = preset.first_dir_one_way;
-    first_dir_alternating = preset.first_dir_alternating;
-    window_title = preset.title;
+    apply_display_preset();
 
     // 2. The drawing window, maximised in the frame, over a surface of the preset's size; the
     // About text and the fonts.
@@ -72,6 +62,29 @@ void prepare_program_state() {
     init_fonts();
 
     // 3. The defaults of the build parameters.
+    set_state_defaults();
+
+    // 4. An empty mid-grey surface.
+    set_pen_colour(rgb(0, 255, 0));
+    set_background_colour(rgb(127, 127, 127));
+    clear_window(0);
+}
+
+void apply_display_preset() {
+    const DisplayPreset& preset = display_presets[video_choice];
+    screen_width = preset.width;
+    screen_height = preset.height;
+    start_x_one_way = preset.start_x_one_way;
+    start_y_one_way = preset.start_y_one_way;
+    start_x_alternating = preset.start_x_alternating;
+    start_y_alternating = preset.start_y_alternating;
+    fold_count = preset.fold_count;
+    first_dir_one_way = preset.first_dir_one_way;
+    first_dir_alternating = preset.first_dir_alternating;
+    window_title = preset.title;
+}
+
+void set_state_defaults() {
     fold_count_shown = fold_count;
     edge_length = 1;
     colour_choice = 2;
@@ -79,11 +92,6 @@ void prepare_program_state() {
     edge_length_shown = 1;
     alternating_turns = 0;
     draw_request.store(0, std::memory_order_release);
-
-    // 4. An empty mid-grey surface.
-    set_pen_colour(rgb(0, 255, 0));
-    set_background_colour(rgb(127, 127, 127));
-    clear_window(0);
 }
 
 void run_idle_loop() {

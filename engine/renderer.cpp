@@ -70,7 +70,7 @@ bool draw_edges(std::int32_t x, std::int32_t y) {
 
 } // namespace
 
-void draw_dragon() {
+bool draw_dragon_picture() {
     // 1. The background, and the single colour or the palette.
     prepare_colours();
     // 2. The start point of the turn mode, as 16-bit coordinates.
@@ -79,11 +79,16 @@ void draw_dragon() {
     const std::int16_t start_y =
         static_cast<std::int16_t>(alternating_turns ? start_y_alternating : start_y_one_way);
     // 3. The edges, stoppable after each one.
-    const bool finished = draw_edges(start_x, start_y);
-    // 4. Only a drawing that reached its last edge is announced.
+    return draw_edges(start_x, start_y);
+}
+
+void draw_dragon() {
+    // 1. The picture: surface, colours and edges.
+    const bool finished = draw_dragon_picture();
+    // 2. Only a drawing that reached its last edge is announced.
     if (finished)
         message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok);
-    // 5. Idle again: the request lowered, then the menus.
+    // 3. Idle again: the request lowered, then the menus.
     draw_request.store(0, std::memory_order_release);
     set_idle_menu_state();
 }

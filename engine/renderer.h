@@ -10,6 +10,12 @@
 // menu state. A finished drawing is announced in a message box; a stopped one ends silently.
 void draw_dragon();
 
+// The picture alone, which draw_dragon and the picture made without a window share: clears the
+// surface, sets the single colour or fills the palette, and draws elements 1 to range_last of
+// turn_table from the start point of the turn mode, looking at draw_request after every edge.
+// Returns whether it reached the last edge; false when the request was lowered on the way.
+bool draw_dragon_picture();
+
 struct EdgeStep {
     std::int32_t x, y;
 };

@@ -1,4 +1,5 @@
 // The process entry point: the window thread's start-up, then its message loop.
+#include "platform/command_line.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
 #include "platform/window_services.h"
@@ -10,19 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace {
 
-bool display_available() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+bool display_available(int argc, char** argv) {
+    return platform::names_qt_platform(argc, argv) || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 // Whether Qt will go to the X server that DISPLAY names: it does unless told to use another
 // platform, or a Wayland session is there to take it.
-bool going_to_x_display() {
+bool going_to_x_display(int argc, char** argv) {
+    if (platform::names_qt_platform(argc, argv))
+        return false;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty())
         return platform == "xcb" || platform.startsWith("xcb:");
@@ -54,14 +58,17 @@ void read_characters_as_utf8() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!display_available()) {
+    // A picture, the help or the version needs no window, and a wrong command line opens none.
+    if (const std::optional<int> status = platform::run_without_window(argc, argv))
+        return *status;
+    if (!display_available(argc, argv)) {
         std::fputs("dragon: no display to show the window on (DISPLAY is not set).\n"
                    "Start it from a desktop session, or under a virtual X server:\n"
                    "    xvfb-run -a -s '-screen 0 1920x1080x24' dragon\n",
                    stderr);
         return 1;
     }
-    if (going_to_x_display() && !x_display_answers()) {
+    if (going_to_x_display(argc, argv) && !x_display_answers()) {
         std::fprintf(stderr,
                      "dragon: the X display \"%s\" named by DISPLAY does not answer, so there is "
                      "no screen to show the window on.\n",

@@ -108,6 +108,28 @@ void repaint_round() {
         repaint_changes();
 }
 
+// Puts a black surface of exactly the size in place of the one there is; false, keeping it, when
+// the size cannot be had (not positive, or too large to allocate). The pixels are filled before
+// the surface is taken, so that readers wait only for the swap.
+bool replace_surface(int width, int height) {
+    if (width <= 0 || height <= 0 || std::int64_t{width} * height > largest_surface_pixels)
+        return false;
+    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
+    if (pixels == nullptr)
+        return false;
+    Raster black{pixels.get(), width, width, height};
+    fill_raster(black, 0xff000000u);
+    const SurfaceReadLock lock;
+    std::swap(surface_pixels, pixels);
+    drawing_surface.pixels = black.pixels;
+    drawing_surface.stride = black.stride;
+    drawing_surface.width = width;
+    drawing_surface.height = height;
+    take_changed_area(drawing_surface);
+    return true;
+}
+
 } // namespace
 
 SurfaceNotifier& surface_notifier() {
@@ -115,14 +137,20 @@ SurfaceNotifier& surface_notifier() {
     return *notifier;
 }
 
-QImage copy_surface(const SurfaceReadLock& lock, const QRect& part) {
+QImage surface_image(const SurfaceReadLock& lock) {
     assert(lock.taken() && "reading the surface without taking it");
     (void)lock;
     const Raster& surface = drawing_surface;
     if (surface.pixels == nullptr)
         return {};
-    const QImage shown(reinterpret_cast<const uchar*>(surface.pixels), surface.width,
-                       surface.height, surface.stride * 4, QImage::Format_RGB32);
+    return QImage(reinterpret_cast<const uchar*>(surface.pixels), surface.width, surface.height,
+                  surface.stride * 4, QImage::Format_RGB32);
+}
+
+QImage copy_surface(const SurfaceReadLock& lock, const QRect& part) {
+    const QImage shown = surface_image(lock);
+    if (shown.isNull())
+        return {};
     return part.isNull() ? shown.copy() : shown.copy(part);
 }
 
@@ -164,23 +192,8 @@ QWidget* surface_widget() {
 
 bool resize_surface(int width, int height) {
     assert(on_window_thread() && "the surface widget lives on the window thread");
-    if (width <= 0 || height <= 0 || std::int64_t{width} * height > largest_surface_pixels)
+    if (!replace_surface(width, height))
         return false;
-    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[count]);
-    if (pixels == nullptr)
-        return false;
-    Raster black{pixels.get(), width, width, height};
-    fill_raster(black, 0xff000000u);
-    {
-        const SurfaceReadLock lock;
-        std::swap(surface_pixels, pixels);
-        drawing_surface.pixels = black.pixels;
-        drawing_surface.stride = black.stride;
-        drawing_surface.width = width;
-        drawing_surface.height = height;
-        take_changed_area(drawing_surface);
-    }
     if (the_surface_widget != nullptr) {
         the_surface_widget->setFixedSize(width, height);
         the_surface_widget->update();
@@ -195,6 +208,13 @@ void flush_surface_changes() {
 }
 
 } // namespace platform
+
+bool open_windowless_surface(std::int32_t width, std::int32_t height) {
+    assert(!platform::on_window_thread() &&
+           "only the thread that draws opens a surface of its own");
+    assert(platform::the_surface_widget == nullptr && "a windowless surface has no window");
+    return platform::replace_surface(width, height);
+}
 
 colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue) {
     return (red & 0xff) + 256 * (green & 0xff) + 65536 * (blue & 0xff);

@@ -28,6 +28,10 @@ SurfaceNotifier& surface_notifier();
 // while there is no surface. Only with the surface taken for reading.
 QImage copy_surface(const SurfaceReadLock& lock, const QRect& part = QRect());
 
+// The surface's own pixels as a read-only image, not a copy; a null image while there is no
+// surface. Valid only while the lock lives.
+QImage surface_image(const SurfaceReadLock& lock);
+
 // The size of the surface; empty while there is none.
 QSize surface_size(const SurfaceReadLock& lock);
 

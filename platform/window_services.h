@@ -19,6 +19,32 @@ std::int32_t menu_setup_hook();
 // priority step below normal after the frame is shown. It never returns.
 void program_main();
 
+// The text of the About box, which start-up gives with set_about_text. Its first line names the
+// program and its version; dragon --version prints that line.
+extern const text_view about_text;
+
+// A picture made without a window, as dragon --render FILE asks for it: the choices of the
+// command line, checked by the platform, in the terms of the program state.
+struct PictureRequest {
+    std::int32_t video_choice;      // the display preset, 1 to 5
+    std::int32_t fold_count;        // 1 to 23, or 0 for the preset's own
+    std::int32_t edge_length;       // 1 to 25
+    std::int32_t alternating_turns; // flag
+    std::int32_t colour_choice;     // 1 white, 2 green, 3 pink, 4 blue
+    std::int32_t multicolour;       // flag: the gradient instead of the single colour
+    text_view file_name;            // ends in .bmp or .png
+};
+
+struct PictureResult {
+    bool written;            // what write_surface_file returned
+    std::int32_t edge_count; // the number of edges drawn
+};
+
+// Makes the picture of the request as start-up and "Новый" would make it in the window, on a
+// windowless surface, and writes it with write_surface_file. The platform runs it on a thread of
+// its own that draws, with no window thread to serve calls, and waits for it to return.
+PictureResult render_picture(const PictureRequest& request);
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
@@ -84,6 +110,20 @@ bool clear_window(std::int32_t what);
 // set_pen_colour, move_pen_to and line_to are made for every line, so they are inline, below.
 inline void move_pen_to(std::int32_t x, std::int32_t y);
 inline void line_to(std::int32_t x, std::int32_t y);
+
+// ---------------------------------------------------------------------------------------------
+// Pictures without a window (dragon --render). Only for render_picture's thread: there is no
+// window then, and nothing here calls the window thread.
+
+// Gives the calling thread a black surface of exactly the size, with no window to show it. A
+// size that cannot be had keeps the surface as it was: false.
+bool open_windowless_surface(std::int32_t width, std::int32_t height);
+
+// Writes the whole surface into the file, as the save command writes it: a BMP for .bmp, a PNG
+// for .png. The picture goes to a temporary file beside it first, which replaces the file only
+// once it is whole, so that a failure leaves an existing file as it was. A failure is told on the
+// standard error with its reason. Returns whether the file was written.
+bool write_surface_file(text_view file_name);
 
 // ---------------------------------------------------------------------------------------------
 // Messages and time.

@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
                 fonts-dejavu-core)
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3)
+               imagemagick python3 python3-pil zlib1g-dev)
 
 packages=("${build_packages[@]}")
 [ "${1:-run}" = test ] && packages+=("${test_packages[@]}")

@@ -116,6 +116,13 @@ Picture render(const Dragon& dragon, std::optional<std::int64_t> edges_drawn = s
 std::optional<Picture> read_bmp(const std::string& path, std::string& error);
 bool write_bmp(const std::string& path, const Picture& picture);
 
+// Reads a PNG file of 8 bits per channel, RGB or RGBA (the alpha ignored), not interlaced, every
+// chunk's checksum and the closing chunk checked; on failure returns nothing and says why.
+std::optional<Picture> read_png(const std::string& path, std::string& error);
+
+// Reads a BMP or a PNG file, as its first bytes say.
+std::optional<Picture> read_picture(const std::string& path, std::string& error);
+
 struct Difference {
     std::int64_t differing_pixels = 0;
     int first_x = -1;

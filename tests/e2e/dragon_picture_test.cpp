@@ -1,9 +1,12 @@
 // Tests of the end-to-end test's own picture model: the closed turn rule against folding, the
-// gradient, the pixels of a few small dragons, the prefix match and BMP reading and writing.
+// gradient, the pixels of a few small dragons, the prefix match, BMP reading and writing, and PNG
+// reading.
 #include "dragon_picture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -311,4 +314,141 @@ TEST(Bmp, ReadsTopDownRowsAndRefusesWhatItCannotCheck) {
 
     std::filesystem::remove(path);
     EXPECT_FALSE(read_bmp(path, error));
+}
+
+namespace {
+
+void put_big_u32(std::vector<unsigned char>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void put_chunk(std::vector<unsigned char>& out, const char* type,
+               const std::vector<unsigned char>& data) {
+    put_big_u32(out, static_cast<std::uint32_t>(data.size()));
+    std::vector<unsigned char> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put_big_u32(out, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), typed.data(),
+                                                      static_cast<uInt>(typed.size()))));
+}
+
+// A PNG of the picture, 8-bit RGB (with a constant alpha for RGBA), row y filtered with filter
+// type y mod 5, so that every filter is undone by the reader. The filters are applied here by
+// their definitions, byte by byte from the raw bytes left, above and above left.
+std::vector<unsigned char> png_of(const Picture& picture, bool with_alpha) {
+    const std::size_t pixel_bytes = with_alpha ? 4 : 3;
+    const std::size_t row_length = pixel_bytes * static_cast<std::size_t>(picture.width);
+    std::vector<std::vector<int>> raw(static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const rgb_colour colour = picture.at(x, y);
+            raw[y].insert(raw[y].end(),
+                          {static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 0xFF),
+                           static_cast<int>(colour & 0xFF)});
+            if (with_alpha)
+                raw[y].push_back(200);
+        }
+    std::vector<unsigned char> filtered;
+    for (int y = 0; y < picture.height; ++y) {
+        const int type = y % 5;
+        filtered.push_back(static_cast<unsigned char>(type));
+        for (std::size_t i = 0; i < row_length; ++i) {
+            const int left = i >= pixel_bytes ? raw[y][i - pixel_bytes] : 0;
+            const int up = y > 0 ? raw[y - 1][i] : 0;
+            const int up_left = y > 0 && i >= pixel_bytes ? raw[y - 1][i - pixel_bytes] : 0;
+            const int estimate = left + up - up_left;
+            const int paeth = std::abs(estimate - left) <= std::abs(estimate - up) &&
+                                      std::abs(estimate - left) <= std::abs(estimate - up_left)
+                                  ? left
+                              : std::abs(estimate - up) <= std::abs(estimate - up_left) ? up
+                                                                                        : up_left;
+            const int predicted[] = {0, left, up, (left + up) / 2, paeth};
+            filtered.push_back(static_cast<unsigned char>(raw[y][i] - predicted[type]));
+        }
+    }
+    std::vector<unsigned char> packed(compressBound(static_cast<uLong>(filtered.size())));
+    uLongf packed_size = static_cast<uLongf>(packed.size());
+    compress(packed.data(), &packed_size, filtered.data(), static_cast<uLong>(filtered.size()));
+    packed.resize(packed_size);
+
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> header;
+    put_big_u32(header, static_cast<std::uint32_t>(picture.width));
+    put_big_u32(header, static_cast<std::uint32_t>(picture.height));
+    header.insert(header.end(), {8, static_cast<unsigned char>(with_alpha ? 6 : 2), 0, 0, 0});
+    put_chunk(out, "IHDR", header);
+    put_chunk(out, "tEXt", {'a', 0, 'b'});
+    // The rows in two IDAT chunks, which the reader joins.
+    const std::size_t half = packed.size() / 2;
+    put_chunk(out, "IDAT", {packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(half)});
+    put_chunk(out, "IDAT", {packed.begin() + static_cast<std::ptrdiff_t>(half), packed.end()});
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// A picture whose neighbouring bytes differ irregularly, so that every predictor matters.
+Picture irregular_picture(int width, int height) {
+    Picture picture(width, height, 0);
+    std::uint32_t state = 12345;
+    for (rgb_colour& pixel : picture.pixels) {
+        state = state * 1103515245u + 12345u;
+        pixel = (state >> 8) & 0xFFFFFF;
+    }
+    return picture;
+}
+
+} // namespace
+
+TEST(Png, ReadsEveryFilterTypeInRgbAndRgba) {
+    for (const bool with_alpha : {false, true}) {
+        SCOPED_TRACE(with_alpha ? "RGBA" : "RGB");
+        const Picture picture = irregular_picture(7, 11);
+        const std::string path = temporary_path("filters.png");
+        write_bytes(path, png_of(picture, with_alpha));
+        std::string error;
+        const auto read = read_png(path, error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->width, 7);
+        EXPECT_EQ(read->height, 11);
+        EXPECT_EQ(read->pixels, picture.pixels);
+        const auto by_signature = read_picture(path, error);
+        ASSERT_TRUE(by_signature) << error;
+        EXPECT_EQ(by_signature->pixels, picture.pixels);
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(Png, RefusesWhatItCannotCheck) {
+    const std::vector<unsigned char> bytes = png_of(irregular_picture(5, 4), false);
+    const std::string path = temporary_path("refused.png");
+    std::string error;
+    const auto refused = [&](std::vector<unsigned char> content, const std::string& reason) {
+        write_bytes(path, content);
+        EXPECT_FALSE(read_png(path, error)) << reason;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    };
+
+    // Without its closing chunk the file was not written whole.
+    refused({bytes.begin(), bytes.end() - 12}, "cut short");
+    refused({bytes.begin(), bytes.end() - 30}, "cut short");
+    std::vector<unsigned char> damaged = bytes;
+    damaged[8 + 25 + 15 + 10] ^= 0x01; // past IHDR and tEXt, inside the first IDAT's data
+    refused(damaged, "checksum");
+    std::vector<unsigned char> paletted = png_of(irregular_picture(5, 4), false);
+    paletted[8 + 8 + 9] = 3; // colour type in IHDR; mend the checksum
+    const auto mended = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), &paletted[12], 17));
+    for (int i = 0; i < 4; ++i)
+        paletted[29 + i] = static_cast<unsigned char>(mended >> (24 - 8 * i));
+    refused(paletted, "colour type 3");
+    refused({'B', 'M', 0, 0}, "not a PNG");
+
+    std::filesystem::remove(path);
+    EXPECT_FALSE(read_png(path, error));
 }

@@ -1,10 +1,11 @@
-// dragon_picture_check: works out the picture of a dragon and checks a saved BMP against it.
+// dragon_picture_check: works out the picture of a dragon and checks a saved BMP or PNG against it.
 //
 //   dragon_picture_check --preset 1..5 --folds 1..23 --edge 1..25 --turns one-way|alternating
 //                        --colour 1..4|multi  ACTION
 //   ACTION: --write-expected FILE    the finished picture as a BMP
 //           --check FILE             FILE must be the finished picture, pixel for pixel
 //           --check-stopped FILE     FILE must be the picture of a drawing stopped part way
+//   FILE is a BMP or a PNG, as its first bytes say.
 //           --bounds                 the rectangle that the whole curve covers, and the last
 //                                    edge that leaves a pixel on the surface
 //   With --check or --check-stopped, --expected-out FILE and --diff-out FILE keep the expected
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
     if (options.action == "--write-expected")
         return write_bmp(options.file, render(options.dragon)) ? 0 : 1;
     std::string error;
-    const std::optional<Picture> actual = read_bmp(options.file, error);
+    const std::optional<Picture> actual = read_picture(options.file, error);
     if (!actual) {
         std::printf("FAIL: %s\n", error.c_str());
         return 1;

@@ -1,0 +1,172 @@
+// Picture files on the real platform layer: the format by the name, the pixels that a BMP and a
+// PNG hold, and failures that leave an existing file as it was and nothing beside it.
+#include "platform/picture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours, in an odd size, so that a row or a
+// colour channel out of place shows.
+QImage test_picture() {
+    QImage picture(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 11 + 3 * x) & 0xff, (x ^ y) * 5));
+    return picture;
+}
+
+QByteArray file_content(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QStringList files_in(const QTemporaryDir& directory) {
+    return QDir(directory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A file size limit makes every write past it fail, as a full disk would, and root is bound by it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_limit_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_limit_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_limit_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_limit_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(PictureFile, FormatFollowsTheExtensionInAnyCase) {
+    struct Case {
+        const char* name;
+        const char* format; // null: none
+    };
+    const Case cases[] = {
+        {"dragon.bmp", "BMP"},   {"dragon.BMP", "BMP"},    {"a/b.c/dragon.Bmp", "BMP"},
+        {"dragon.png", "PNG"},   {"dragon.PNG", "PNG"},    {".png", "PNG"},
+        {"dragon.gif", nullptr}, {"dragon", nullptr},      {"dragon.bmp.txt", nullptr},
+        {"dragonbmp", nullptr},  {"dragon.pngx", nullptr}, {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* format = platform::picture_format_for(QString::fromUtf8(c.name));
+        EXPECT_STREQ(format != nullptr ? format : "none", c.format != nullptr ? c.format : "none");
+    }
+}
+
+TEST(PictureFile, WritesEveryPixelAsBmpOrPng) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QImage picture = test_picture();
+    for (const char* name : {"picture.bmp", "picture.png", "PICTURE.PNG"}) {
+        SCOPED_TRACE(name);
+        const QString path = directory.filePath(QString::fromUtf8(name));
+        const platform::PictureFileResult result = platform::write_picture_file(picture, path);
+        ASSERT_TRUE(result.written) << result.reason.toStdString();
+        EXPECT_TRUE(result.reason.isEmpty());
+        const QByteArray bytes = file_content(path);
+        if (QString::fromUtf8(name).endsWith(QStringLiteral(".bmp"))) {
+            // An uncompressed BMP of 24 bits per pixel, as the save command writes.
+            ASSERT_GE(bytes.size(), 54);
+            EXPECT_TRUE(bytes.startsWith("BM"));
+            EXPECT_EQ(bytes[28], 24);
+            EXPECT_EQ(bytes[30], 0);
+        } else {
+            EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+        }
+        const QImage read(path);
+        ASSERT_EQ(read.size(), picture.size());
+        EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), picture);
+    }
+    // Nothing but the pictures, and a second write replaces the first.
+    EXPECT_EQ(files_in(directory).size(), 3);
+    const QString again = directory.filePath(QStringLiteral("picture.bmp"));
+    QImage other = test_picture();
+    other.fill(qRgb(1, 2, 3));
+    ASSERT_TRUE(platform::write_picture_file(other, again).written);
+    EXPECT_EQ(QImage(again).convertToFormat(QImage::Format_RGB32), other);
+    EXPECT_EQ(files_in(directory).size(), 3);
+}
+
+TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QByteArray old_content = "an older picture that must survive";
+    const QString plain_file = directory.filePath(QStringLiteral("plain-file"));
+    const QString old_bmp = directory.filePath(QStringLiteral("old.bmp"));
+    const QString old_png = directory.filePath(QStringLiteral("old.png"));
+    for (const QString& path : {plain_file, old_bmp, old_png})
+        write_file(path, old_content);
+    QImage large(800, 600, QImage::Format_RGB32);
+    large.fill(qRgb(127, 127, 127));
+    for (int x = 0; x < large.width(); ++x)
+        for (int y = x % 7; y < large.height(); y += 7)
+            large.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x * y) & 0xff));
+
+    struct Failing {
+        const char* what;
+        QString path;
+        QImage picture;
+        rlim_t file_size_limit; // 0: none
+        bool file_error;        // the file itself failed, rather than the name or the picture
+    };
+    const Failing cases[] = {
+        {"an unknown extension", directory.filePath(QStringLiteral("old.gif")), large, 0, false},
+        {"no picture", directory.filePath(QStringLiteral("new.bmp")), QImage(), 0, false},
+        {"a folder that is a file", plain_file + QStringLiteral("/picture.bmp"), large, 0, true},
+        {"a folder nobody may create files in", QStringLiteral("/proc/dragon-picture.png"), large,
+         0, true},
+        {"the disk full halfway through a BMP", old_bmp, large, 64 * 1024, true},
+        {"the disk full halfway through a PNG", old_png, large, 4 * 1024, true},
+    };
+    for (const Failing& failing : cases) {
+        SCOPED_TRACE(failing.what);
+        std::optional<platform::PictureFileResult> result;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (failing.file_size_limit != 0)
+                limit.emplace(failing.file_size_limit);
+            result = platform::write_picture_file(failing.picture, failing.path);
+        }
+        EXPECT_FALSE(result->written);
+        EXPECT_FALSE(result->reason.isEmpty());
+        EXPECT_EQ(result->error != QFileDevice::NoError, failing.file_error);
+        if (failing.file_size_limit != 0) {
+            EXPECT_TRUE(result->reason.contains(QStringLiteral("written whole")))
+                << result->reason.toStdString();
+        }
+    }
+    for (const QString& path : {plain_file, old_bmp, old_png})
+        EXPECT_EQ(file_content(path), old_content) << path.toStdString();
+    EXPECT_EQ(files_in(directory),
+              (QStringList{QStringLiteral("old.bmp"), QStringLiteral("old.png"),
+                           QStringLiteral("plain-file")}));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/dragon-picture.png")));
+}
