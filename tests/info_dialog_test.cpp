@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -106,6 +107,45 @@ TEST(InfoDialog, ControlsAsTheTemplateHasThem) {
             auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
             EXPECT_LE(label->heightForWidth(label->width()), label->height()) << id;
         }
+    });
+}
+
+// Template 108 as it should stand, in dialog units: the dialog, then each control. The group box
+// that frames both texts has no id.
+constexpr test_support::DialogPlace info_dialog_size{0, 0, 282, 86};
+
+struct ControlPlace {
+    int id;
+    test_support::DialogPlace place;
+};
+
+const ControlPlace info_places[] = {
+    {info_close_button, {95, 67, 85, 14}},
+    {construction_label, {11, 7, 261, 24}},
+    {program_label, {11, 31, 261, 24}},
+};
+constexpr test_support::DialogPlace frame_place{3, 0, 276, 60};
+
+TEST(InfoDialog, ControlsStandWhereTheLayoutPutsThem) {
+    run_dialog_with([](QWidget* dialog) {
+        EXPECT_EQ(dialog->font().family(), "DejaVu Sans");
+        EXPECT_EQ(dialog->font().pointSize(), 8);
+        EXPECT_EQ(dialog->size(), test_support::dialog_units_in_pixels(info_dialog_size).size());
+        for (const ControlPlace& control : info_places) {
+            QWidget* widget = test_support::dialog_control(dialog, control.id);
+            ASSERT_NE(widget, nullptr) << "control " << control.id;
+            EXPECT_TRUE(widget->isVisible()) << control.id;
+            EXPECT_EQ(test_support::place_in_dialog(dialog, widget),
+                      test_support::dialog_units_in_pixels(control.place))
+                << "control " << control.id;
+        }
+        const QList<QGroupBox*> frames =
+            dialog->findChildren<QGroupBox*>("-1", Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_TRUE(frames[0]->isVisible());
+        EXPECT_EQ(frames[0]->title(), QString());
+        EXPECT_EQ(test_support::place_in_dialog(dialog, frames[0]),
+                  test_support::dialog_units_in_pixels(frame_place));
     });
 }
 
