@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -469,16 +470,18 @@ TEST_F(SurfaceTest, IsBlackAndExactlyAsLargeAsConfigured) {
 TEST_F(SurfaceTest, ScrollsWhenLargerThanItsWindow) {
     auto* scroll = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
     ASSERT_NE(scroll, nullptr);
+    const auto bars_shown = [scroll](bool shown) {
+        return test_support::process_events_until([scroll, shown] {
+            return scroll->horizontalScrollBar()->isVisible() == shown &&
+                   scroll->verticalScrollBar()->isVisible() == shown;
+        });
+    };
     configure(3200, 2400);
-    test_support::process_events_for(50);
-    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(bars_shown(true));
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 3200 - scroll->viewport()->width());
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 2400 - scroll->viewport()->height());
     configure(100, 80);
-    test_support::process_events_for(50);
-    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(bars_shown(false));
 }
 
 TEST_F(SurfaceTest, KeepsTheSurfaceItHasWhenASizeIsRefused) {
@@ -633,15 +636,9 @@ TEST(Colours, PackComponentsCutToEightBits) {
         colour_value packed;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},
-        {1, 2, 3, 1 + 2 * 256 + 3 * 65536},
-        {255, 255, 255, 0xffffff},
-        {256, 0, 0, 0},
-        {257, 0, 0, 1},
-        {0, 257, 0, 256},
-        {0, 0, 512, 0},
-        {-1, 0, 0, 255},
-        {127, 127, 127, 127 + 127 * 256 + 127 * 65536},
+        {0, 0, 0, 0},   {1, 2, 3, 0x030201}, {255, 255, 255, 0xffffff},
+        {256, 0, 0, 0}, {257, 0, 0, 1},      {0, 257, 0, 256},
+        {0, 0, 512, 0}, {-1, 0, 0, 255},     {127, 127, 127, 0x7f7f7f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rgb(c.red, c.green, c.blue), c.packed)
@@ -719,9 +716,19 @@ TEST_F(SurfaceTest, ClearFillsTheWholeSurfaceWithTheBackground) {
     draw([] { set_background_colour(rgb(0, 0, 0)); });
 }
 
+// What the window shows at a point of the surface, as the window system has it: the picture that
+// the last paints left, which looking at it does not renew.
+QRgb shown_at(int x, int y) {
+    QWidget* widget = platform::surface_widget();
+    QWidget* window = widget->window();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+}
+
 TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     start_drawing(200, 150);
-    test_support::process_events_for(50);
+    ASSERT_TRUE(test_support::process_events_until([] { return shown_at(40, 30) == black; }, 2000))
+        << "the new surface did not show";
     std::vector<QRect> changes;
     const QMetaObject::Connection listening =
         QObject::connect(&platform::surface_notifier(), &platform::SurfaceNotifier::changed,
@@ -737,11 +744,10 @@ TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     for (const QRect& area : changes)
         changed |= area;
     EXPECT_EQ(changed, QRect(QPoint(20, 30), QPoint(60, 70)));
-    test_support::process_events_for(50);
-    const QImage shown = platform::surface_widget()->grab().toImage();
-    EXPECT_EQ(shown.pixel(40, 30), pen);
-    EXPECT_EQ(shown.pixel(60, 50), pen);
-    EXPECT_EQ(shown.pixel(40, 50), black);
+    EXPECT_TRUE(test_support::process_events_until(
+        [] { return shown_at(40, 30) == pen && shown_at(60, 50) == pen; }, 2000))
+        << "the lines did not reach the screen";
+    EXPECT_EQ(shown_at(40, 50), black);
     QObject::disconnect(listening);
 }
 
@@ -793,8 +799,10 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
     start_drawing(300, 200);
     std::atomic<bool> stop{false};
     std::atomic<long> lines{0};
+    // Each pass over the rows takes the other colour, so that a row caught half drawn shows two.
     std::thread drawer([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
+        for (int pass = 0; !stop.load(std::memory_order_relaxed); ++pass) {
+            set_pen_colour(pass % 2 == 0 ? rgb(230, 140, 140) : rgb(0, 0, 120));
             for (int y = 0; y < 200; ++y) {
                 move_pen_to(0, y);
                 line_to(299, y);
@@ -804,33 +812,29 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
     });
     // Every read sees whole rows only: the drawer never writes while a reader has the surface.
     int reads = 0;
+    int torn_rows = 0;
     const long lines_at_start = lines.load();
-    while (reads < 200 || lines.load() < lines_at_start + 2000) {
+    while (reads < 1000 || lines.load() < lines_at_start + 2000) {
         const platform::SurfaceReadLock lock;
         const QImage image = platform::copy_surface(lock);
-        for (int y = 0; y < image.height(); y += 37) {
-            const QRgb first = image.pixel(0, y);
-            ASSERT_EQ(image.pixel(299, y), first) << "row " << y << " half drawn";
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            if (std::count(row, row + image.width(), row[0]) != image.width())
+                ++torn_rows;
         }
         ++reads;
     }
     stop = true;
     drawer.join();
-    EXPECT_GE(reads, 200);
-}
-
-// What the window shows at a point of the surface, as the window system has it.
-QRgb shown_at(int x, int y) {
-    QWidget* widget = platform::surface_widget();
-    QWidget* window = widget->window();
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
-    return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+    EXPECT_GE(reads, 1000);
+    EXPECT_EQ(torn_rows, 0) << "rows half drawn in " << reads << " reads";
 }
 
 TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning) {
     start_drawing(200, 150);
     platform::flush_surface_changes();
-    test_support::process_events_for(50);
+    ASSERT_TRUE(test_support::process_events_until([] { return shown_at(40, 80) == black; }, 2000))
+        << "the new surface did not show";
     // A line whose repaint is due when the drawer takes the surface.
     draw([] {
         move_pen_to(20, 80);
