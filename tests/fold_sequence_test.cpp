@@ -87,20 +87,6 @@ TEST_F(FoldSequence, BuildsTheWorkedSequences) {
     }
 }
 
-// The first element of turn_table from 1 to 2^order that breaks the closed turn rule; 0 if none.
-std::int32_t first_break_of_the_turn_rule(std::int32_t order, bool alternating,
-                                          std::uint8_t first_code) {
-    std::uint8_t code = first_code;
-    if (turn_table[1] != code)
-        return 1;
-    for (std::int32_t i = 1; i < sequence_length(order); ++i) {
-        code = turned(code, turn_after_edge(static_cast<std::uint32_t>(i), alternating));
-        if (turn_table[i + 1] != code)
-            return i + 1;
-    }
-    return 0;
-}
-
 TEST_F(FoldSequence, EachBuildStartsAfreshWhateverTheBuildBeforeLeft) {
     // An odd number of alternating folds ends on the other turn, and each build ends with a
     // longer half than the next one starts with.
@@ -113,7 +99,9 @@ TEST_F(FoldSequence, EachBuildStartsAfreshWhateverTheBuildBeforeLeft) {
                      << "order " << next.order << (next.alternating ? " alternating" : " one way"));
         build(next.order, next.alternating, 1);
         EXPECT_EQ(range_last, sequence_length(next.order));
-        EXPECT_EQ(first_break_of_the_turn_rule(next.order, next.alternating, 1), 0);
+        EXPECT_EQ(first_break_of_the_turn_rule(turn_table, sequence_length(next.order),
+                                               next.alternating, 1),
+                  0);
     }
 }
 
@@ -174,7 +162,7 @@ TEST_P(FoldSequenceRule, EveryOrderFollowsTheTurnRuleAndExtendsTheOrderBefore) {
         // Each code is the one before it turned a quarter turn by the rule, so neighbours differ by
         // exactly one cyclic step.
         const std::int32_t first_break =
-            first_break_of_the_turn_rule(order, alternating, first_code);
+            first_break_of_the_turn_rule(turn_table, length, alternating, first_code);
         ASSERT_EQ(first_break, 0) << "element " << first_break << " breaks the turn rule";
 
         ASSERT_TRUE(std::equal(previous.begin(), previous.end(), turn_table + 1))
