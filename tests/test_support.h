@@ -3,6 +3,7 @@
 
 #include <QRect>
 #include <QRgb>
+#include <QString>
 #include <QStyle>
 
 #include <functional>
@@ -12,7 +13,10 @@ class QImage;
 class QScrollBar;
 class QWidget;
 
-// Rectangles, sizes and points in a failed check, as numbers.
+// Texts, rectangles, sizes and points in a failed check, as a reader would write them.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QRect& rect, std::ostream* out) {
     *out << "(" << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
 }
