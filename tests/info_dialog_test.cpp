@@ -29,6 +29,16 @@ constexpr text_view program_text =
     u"Написана на C++. Добавлены фичи: можно сохранять и печатать графику. "
     u"Собрана с помощью Qt 6, CMake и GCC.";
 
+// The texts as written here, against what they must hold; the tests then compare them with what
+// the dialog shows.
+static_assert(construction_text.size() == 209);
+static_assert(construction_text.find(u"это  N  раз.  Теперь") != text_view::npos);
+static_assert(construction_text.find(u"прямыми.Получился") != text_view::npos);
+static_assert(program_text.find(u"строит\tДраконов") != text_view::npos);
+static_assert(program_text.find(u"число \"ребер\" равно  16777216. ") != text_view::npos);
+// With its closing blank, the program text fits in the 255 characters of its buffer.
+static_assert(program_text.size() + 1 <= 255);
+
 QString qt_text(text_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -72,20 +82,14 @@ ShownTexts texts_of_one_opening() {
 TEST(InfoDialog, ShowsBothTextsAsWritten) {
     const ShownTexts shown = texts_of_one_opening();
     EXPECT_EQ(shown.construction, qt_text(construction_text));
-    EXPECT_EQ(shown.construction.size(), 209);
-    EXPECT_TRUE(shown.construction.contains(qt_text(u"это  N  раз.  Теперь")));
-    EXPECT_TRUE(shown.construction.contains(qt_text(u"прямыми.Получился")));
-
     EXPECT_EQ(shown.program, qt_text(program_text));
-    EXPECT_TRUE(shown.program.contains(qt_text(u"строит\tДраконов")));
-    EXPECT_TRUE(shown.program.contains(qt_text(u"число \"ребер\" равно  16777216. ")));
 }
 
 TEST(InfoDialog, ProgramTextFitsItsBuffer) {
     texts_of_one_opening();
-    // The whole text, its closing blank included, lies within the 255 characters.
+    // The whole text lies within the buffer, nothing of it cut off.
+    EXPECT_EQ(info_program_text.view().size(), 255u);
     EXPECT_EQ(without_trailing_blanks(info_program_text), program_text);
-    EXPECT_LT(program_text.size(), static_cast<std::size_t>(info_text_length));
     EXPECT_EQ(without_trailing_blanks(info_construction_text), construction_text);
 }
 

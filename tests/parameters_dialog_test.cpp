@@ -113,7 +113,6 @@ TEST(ParametersDialog, FirstOpeningShowsTheStartUpState) {
         EXPECT_EQ(label_text(dialog, edge_length_caption), qt_text(u"Длина ребра"));
         EXPECT_EQ(label_text(dialog, fold_count_label), "20");
         EXPECT_EQ(label_text(dialog, edge_length_label), " 1");
-        EXPECT_EQ(label_text(dialog, edge_count_label), edge_count_text(1 << 20));
         EXPECT_EQ(label_text(dialog, edge_count_label),
                   qt_text(u"Количество ребер дракона:   1048576"));
 
