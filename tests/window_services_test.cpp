@@ -806,27 +806,33 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
             for (int y = 0; y < 200; ++y) {
                 move_pen_to(0, y);
                 line_to(299, y);
+                lines.fetch_add(1, std::memory_order_relaxed);
             }
-            lines.fetch_add(200, std::memory_order_relaxed);
         }
     });
     // Every read sees whole rows only: the drawer never writes while a reader has the surface.
+    // Between two reads the drawer draws at least a line, so that the reads meet it all over.
     int reads = 0;
     int torn_rows = 0;
     const long lines_at_start = lines.load();
     while (reads < 1000 || lines.load() < lines_at_start + 2000) {
-        const platform::SurfaceReadLock lock;
-        const QImage image = platform::copy_surface(lock);
-        for (int y = 0; y < image.height(); ++y) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            if (std::count(row, row + image.width(), row[0]) != image.width())
-                ++torn_rows;
+        long lines_at_read = 0;
+        {
+            const platform::SurfaceReadLock lock;
+            lines_at_read = lines.load();
+            const QImage image = platform::copy_surface(lock);
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                if (std::count(row, row + image.width(), row[0]) != image.width())
+                    ++torn_rows;
+            }
         }
         ++reads;
+        while (lines.load() == lines_at_read)
+            std::this_thread::yield();
     }
     stop = true;
     drawer.join();
-    EXPECT_GE(reads, 1000);
     EXPECT_EQ(torn_rows, 0) << "rows half drawn in " << reads << " reads";
 }
 
