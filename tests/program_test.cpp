@@ -434,7 +434,6 @@ TEST_F(Program, NewRightAfterAStopWaitsForTheRendererBeforeItsDialog) {
             on_window([] {
                 fold_count_shown = 12;
                 edge_length_shown = 3;
-                colour_choice = 2;
             });
             choose(dragon_menu, stop_item);
             choose(dragon_menu, new_item);
@@ -453,6 +452,7 @@ TEST_F(Program, NewRightAfterAStopWaitsForTheRendererBeforeItsDialog) {
         EXPECT_EQ(renderer_busy.load(), 0) << "the dialog came before the renderer let go";
         EXPECT_EQ(draw_request.load(), 0);
         ASSERT_TRUE(on_window([=] { return test_support::dialog_control(next, build_button); }));
+        click_control(next, green_button);
         click_control(next, build_button);
 
         // The new drawing is the new dragon alone, announced once.
