@@ -39,6 +39,7 @@ void run_on_window(const std::function<void()>& work) {
 
 namespace {
 
+// Ends the process at the first failed check, once the result printer has shown it.
 class EndAtTheFirstFailure : public testing::EmptyTestEventListener {
     void OnTestPartResult(const testing::TestPartResult& result) override {
         if (!result.failed())
@@ -57,7 +58,6 @@ void start_program(int size_button_id) {
     if (started)
         return;
     started = true;
-    // After the result printer, which shows the failure first.
     testing::UnitTest::GetInstance()->listeners().Append(new EndAtTheFirstFailure);
     menu_setup_hook();
     platform::create_frame();
