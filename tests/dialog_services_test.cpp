@@ -9,7 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -480,7 +480,8 @@ TEST_F(DialogServices, ProgramSideChangesShowAtOnceAndFireNothing) {
 
         ASSERT_TRUE(dialog_set_text(dialog, 11, u"Ещё раз"));
         EXPECT_EQ(control<QPushButton>(window, 11)->text(), qt_text(u"Ещё раз"));
-        test_support::process_events_for(20);
+        // A callback that a change queued would come with the posted events.
+        QCoreApplication::sendPostedEvents();
     });
     EXPECT_TRUE(calls.empty()) << calls.size() << " callbacks";
 }
@@ -673,7 +674,8 @@ TEST_F(DialogServices, EnterPressesTheDefaultButtonAndEscapeNothing) {
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::keyClick(control<QWidget>(window, 12), Qt::Key_Escape);
         window->close();
-        test_support::process_events_for(20);
+        // A close that the keys or the close event queued would happen here.
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(window->isVisible()) << "Escape and closing do nothing";
         EXPECT_NE(dialog.window, nullptr);
 
@@ -965,36 +967,24 @@ TEST_F(DialogServices, WindowFlagsFollowTheTemplate) {
             EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
             EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
             window->close();
-            test_support::process_events_for(10);
+            QCoreApplication::sendPostedEvents(); // a close that it queued would happen here
             EXPECT_TRUE(window->isVisible()) << "closing by the window manager does nothing";
         });
     }
 }
 
 TEST_F(DialogServices, GeometryInDialogUnits) {
-    // Whole-pixel base units: the rounded mean advance of the 52 Latin letters, the line height.
-    const QFontMetrics metrics(QFont("DejaVu Sans", 8));
-    int advances = 0;
-    for (char letter = 'a'; letter <= 'z'; ++letter)
-        advances += metrics.horizontalAdvance(QChar(letter)) +
-                    metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
-    const qreal across = qRound(advances / 52.0) / 4.0;
-    const qreal down = metrics.height() / 8.0;
-    ASSERT_GT(across, 1.0);
-    ASSERT_GT(down, 1.0);
-
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     run_with(dialog, [&](QWidget* window) {
         EXPECT_EQ(window->font().family(), "DejaVu Sans");
         EXPECT_EQ(window->font().pointSize(), 8);
-        EXPECT_EQ(window->size(), QSize(qRound(186 * across), qRound(126 * down)));
+        EXPECT_EQ(window->size(), test_support::dialog_units_in_pixels({0, 0, 186, 126}).size());
         // The text 1113 stands at 10, 110 and measures 165 by 9 units.
         QWidget* line = test_support::dialog_control(window, 1113);
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->pos(), QPoint(qRound(10 * across), qRound(110 * down)));
-        EXPECT_EQ(line->width(), qRound(175 * across) - qRound(10 * across));
-        EXPECT_EQ(line->height(), qRound(119 * down) - qRound(110 * down));
+        EXPECT_EQ(test_support::place_in_dialog(window, line),
+                  test_support::dialog_units_in_pixels({10, 110, 165, 9}));
         // Centred on the screen, frame and all.
         const QRect screen = window->screen()->availableGeometry();
         EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 1);
@@ -1090,37 +1080,6 @@ TEST_F(DialogServices, GroupBoxFrameRunsThroughItsCaption) {
         QWidget* first = test_support::dialog_control(window, 1107);
         ASSERT_NE(first, nullptr);
         EXPECT_GT(first->y() - box->y(), top_line) << "the first button sits below the line";
-    });
-}
-
-TEST_F(DialogServices, PictureShowsItsBitmapAtItsOwnSize) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(parameters_template_id, dialog));
-    run_with(dialog, [&](QWidget* window) {
-        QLabel* picture = nullptr;
-        for (QLabel* label : window->findChildren<QLabel*>("-1")) {
-            if (!label->pixmap().isNull())
-                picture = label;
-        }
-        ASSERT_NE(picture, nullptr);
-        const QImage image = picture->pixmap().toImage();
-        EXPECT_EQ(image.size(), QSize(120, 33));
-        EXPECT_EQ(picture->size(), QSize(120, 33));
-        const QFontMetrics metrics(window->font());
-        int advances = 0;
-        for (char letter = 'a'; letter <= 'z'; ++letter)
-            advances += metrics.horizontalAdvance(QChar(letter)) +
-                        metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
-        EXPECT_EQ(picture->pos(), QPoint(qRound(12 * qRound(advances / 52.0) / 4.0),
-                                         qRound(102 * metrics.height() / 8.0)));
-        // Pixel for pixel the bitmap of the resources.
-        const BinaryResource& bitmap = program_resources.bitmaps[0];
-        ASSERT_EQ(bitmap.id, parameters_bitmap_id);
-        QImage expected;
-        ASSERT_TRUE(expected.loadFromData(bitmap.bytes.data(),
-                                          static_cast<int>(bitmap.bytes.size()), "BMP"));
-        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
-                  expected.convertToFormat(QImage::Format_RGB32));
     });
 }
 

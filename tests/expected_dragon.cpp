@@ -19,6 +19,19 @@ std::uint8_t turned(std::uint8_t code, int turn) {
     return static_cast<std::uint8_t>((code - 1 + turn + 4) % 4 + 1);
 }
 
+std::int32_t first_break_of_the_turn_rule(const std::uint8_t* table, std::int32_t length,
+                                          bool alternating, std::uint8_t first_code) {
+    std::uint8_t code = first_code;
+    if (length >= 1 && table[1] != code)
+        return 1;
+    for (std::int32_t i = 1; i < length; ++i) {
+        code = turned(code, turn_after_edge(static_cast<std::uint32_t>(i), alternating));
+        if (table[i + 1] != code)
+            return i + 1;
+    }
+    return 0;
+}
+
 QImage expected_dragon(const ExpectedDragon& dragon) {
     QImage image(dragon.width, dragon.height, QImage::Format_RGB32);
     image.fill(dragon.background);

@@ -17,6 +17,11 @@ int turn_after_edge(std::uint32_t i, bool alternating);
 // A direction code (1 left, 2 down, 3 right, 4 up) after a quarter turn left (+1) or right (-1).
 std::uint8_t turned(std::uint8_t code, int turn);
 
+// The first of the elements 1 to length of a table of codes, indexed from 1 as turn_table is, that
+// breaks the turn rule from the first code; 0 when none does.
+std::int32_t first_break_of_the_turn_rule(const std::uint8_t* table, std::int32_t length,
+                                          bool alternating, std::uint8_t first_code);
+
 // The backgrounds, and the single colours by colour_choice 1 to 4.
 constexpr QRgb grey = qRgb(127, 127, 127);
 constexpr QRgb white = qRgb(255, 255, 255);

@@ -87,16 +87,22 @@ TEST_F(FoldSequence, BuildsTheWorkedSequences) {
     }
 }
 
-TEST_F(FoldSequence, KeepsTheWorkingValuesOfTheLastFold) {
-    build(5, true, 1);
-    EXPECT_EQ(half_length, 32);
-    EXPECT_EQ(turn_sign, -1);
-    build(6, true, 1);
-    EXPECT_EQ(half_length, 64);
-    EXPECT_EQ(turn_sign, 1);
-    build(3, false, 1);
-    EXPECT_EQ(half_length, 8);
-    EXPECT_EQ(turn_sign, 1);
+TEST_F(FoldSequence, EachBuildStartsAfreshWhateverTheBuildBeforeLeft) {
+    // An odd number of alternating folds ends on the other turn, and each build ends with a
+    // longer half than the next one starts with.
+    struct Build {
+        std::int32_t order;
+        bool alternating;
+    };
+    for (const Build& next : {Build{5, true}, Build{6, true}, Build{3, false}, Build{7, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "order " << next.order << (next.alternating ? " alternating" : " one way"));
+        build(next.order, next.alternating, 1);
+        EXPECT_EQ(range_last, sequence_length(next.order));
+        EXPECT_EQ(first_break_of_the_turn_rule(turn_table, sequence_length(next.order),
+                                               next.alternating, 1),
+                  0);
+    }
 }
 
 // Order 23 is the largest: its last reversal uses the scratch area up to the table's last element.
@@ -108,7 +114,6 @@ TEST_F(FoldSequence, Order23FillsTheLowerHalfAndLeavesEachFoldsReversalInTheScra
         build(largest_fold_count, alternating, 2);
         EXPECT_EQ(range_first, (1 << 22) + 1);
         EXPECT_EQ(range_last, 8'388'608);
-        EXPECT_EQ(half_length, 8'388'608);
         EXPECT_EQ(turn_table[0], untouched);
         const auto outside_codes =
             std::find_if(turn_table + 1, turn_table + 8'388'608 + 1,
@@ -156,14 +161,9 @@ TEST_P(FoldSequenceRule, EveryOrderFollowsTheTurnRuleAndExtendsTheOrderBefore) {
 
         // Each code is the one before it turned a quarter turn by the rule, so neighbours differ by
         // exactly one cyclic step.
-        std::uint8_t code = first_code;
-        std::int32_t first_mismatch = turn_table[1] == code ? 0 : 1;
-        for (std::int32_t i = 1; i < length && first_mismatch == 0; ++i) {
-            code = turned(code, turn_after_edge(static_cast<std::uint32_t>(i), alternating));
-            if (turn_table[i + 1] != code)
-                first_mismatch = i + 1;
-        }
-        ASSERT_EQ(first_mismatch, 0) << "element " << first_mismatch << " breaks the turn rule";
+        const std::int32_t first_break =
+            first_break_of_the_turn_rule(turn_table, length, alternating, first_code);
+        ASSERT_EQ(first_break, 0) << "element " << first_break << " breaks the turn rule";
 
         ASSERT_TRUE(std::equal(previous.begin(), previous.end(), turn_table + 1))
             << "the first half differs from the sequence of order " << order - 1;

@@ -77,6 +77,25 @@ int close_boxes_for(int milliseconds) {
     return seen;
 }
 
+// Closes the completion boxes that come until the program is idle: the request down, the renderer
+// back in the idle loop, no modal window and no command under way. Returns how many it closed, or
+// -1 if the program did not come back to idle.
+int close_boxes_until_idle() {
+    int seen = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (!on_window([] {
+        return draw_request.load() == 0 && renderer_busy.load() == 0 &&
+               QApplication::activeModalWidget() == nullptr &&
+               QThread::currentThread()->loopLevel() == 0;
+    })) {
+        if (timer.elapsed() > 20000)
+            return -1;
+        seen += close_boxes_for(1);
+    }
+    return seen;
+}
+
 class HandOver : public testing::Test {
 protected:
     static void SetUpTestSuite() { start_program(size_512_kb_button); } // the smallest surface
@@ -122,9 +141,10 @@ TEST_F(HandOver, RandomSequencesGiveOneDrawingPerRequestAndNeverDeadlock) {
                 while ((seen == 0 || draw_request.load() != 0) && timer.elapsed() < 20000)
                     seen += close_boxes_for(1);
                 ASSERT_GT(seen, 0) << "a request left alone was never announced";
-                // One more look of the idle loop must not draw it again.
-                if (sequence % 10 == 0)
-                    seen += close_boxes_for(350);
+                // Once idle with the request down, the renderer cannot draw it again.
+                const int after = close_boxes_until_idle();
+                ASSERT_GE(after, 0) << "the program did not come back to idle";
+                seen += after;
                 EXPECT_LE(seen, late_box_possible ? 2 : 1)
                     << "one request, " << seen << " drawings";
                 boxes += seen;
@@ -144,16 +164,9 @@ TEST_F(HandOver, RandomSequencesGiveOneDrawingPerRequestAndNeverDeadlock) {
             }
 
             // Back to idle, closing what a drawing that ended before its stop announced.
-            QElapsedTimer timer;
-            timer.start();
-            while (!on_window([] {
-                return draw_request.load() == 0 && renderer_busy.load() == 0 &&
-                       QApplication::activeModalWidget() == nullptr &&
-                       QThread::currentThread()->loopLevel() == 0;
-            })) {
-                ASSERT_LT(timer.elapsed(), 20000) << "the program did not come back to idle";
-                boxes += close_boxes_for(1);
-            }
+            const int closed = close_boxes_until_idle();
+            ASSERT_GE(closed, 0) << "the program did not come back to idle";
+            boxes += closed;
             ASSERT_TRUE(item_enabled(dragon_menu, new_item));
             ASSERT_FALSE(item_enabled(dragon_menu, stop_item));
             late_box_possible = false;

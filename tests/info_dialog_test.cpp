@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -27,6 +28,16 @@ constexpr text_view program_text =
     u"Эта программа строит\tДраконов до 24-го порядка. При этом число \"ребер\" равно  16777216. "
     u"Написана на C++. Добавлены фичи: можно сохранять и печатать графику. "
     u"Собрана с помощью Qt 6, CMake и GCC.";
+
+// The texts as written here, against what they must hold; the tests then compare them with what
+// the dialog shows.
+static_assert(construction_text.size() == 209);
+static_assert(construction_text.find(u"это  N  раз.  Теперь") != text_view::npos);
+static_assert(construction_text.find(u"прямыми.Получился") != text_view::npos);
+static_assert(program_text.find(u"строит\tДраконов") != text_view::npos);
+static_assert(program_text.find(u"число \"ребер\" равно  16777216. ") != text_view::npos);
+// With its closing blank, the program text fits in the 255 characters of its buffer.
+static_assert(program_text.size() + 1 <= 255);
 
 QString qt_text(text_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -71,20 +82,14 @@ ShownTexts texts_of_one_opening() {
 TEST(InfoDialog, ShowsBothTextsAsWritten) {
     const ShownTexts shown = texts_of_one_opening();
     EXPECT_EQ(shown.construction, qt_text(construction_text));
-    EXPECT_EQ(shown.construction.size(), 209);
-    EXPECT_TRUE(shown.construction.contains(qt_text(u"это  N  раз.  Теперь")));
-    EXPECT_TRUE(shown.construction.contains(qt_text(u"прямыми.Получился")));
-
     EXPECT_EQ(shown.program, qt_text(program_text));
-    EXPECT_TRUE(shown.program.contains(qt_text(u"строит\tДраконов")));
-    EXPECT_TRUE(shown.program.contains(qt_text(u"число \"ребер\" равно  16777216. ")));
 }
 
 TEST(InfoDialog, ProgramTextFitsItsBuffer) {
     texts_of_one_opening();
-    // The whole text, its closing blank included, lies within the 255 characters.
+    // The whole text lies within the buffer, nothing of it cut off.
+    EXPECT_EQ(info_program_text.view().size(), 255u);
     EXPECT_EQ(without_trailing_blanks(info_program_text), program_text);
-    EXPECT_LT(program_text.size(), static_cast<std::size_t>(info_text_length));
     EXPECT_EQ(without_trailing_blanks(info_construction_text), construction_text);
 }
 
@@ -106,6 +111,45 @@ TEST(InfoDialog, ControlsAsTheTemplateHasThem) {
             auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
             EXPECT_LE(label->heightForWidth(label->width()), label->height()) << id;
         }
+    });
+}
+
+// Template 108 as it should stand, in dialog units: the dialog, then each control. The group box
+// that frames both texts has no id.
+constexpr test_support::DialogPlace info_dialog_size{0, 0, 282, 86};
+
+struct ControlPlace {
+    int id;
+    test_support::DialogPlace place;
+};
+
+const ControlPlace info_places[] = {
+    {info_close_button, {95, 67, 85, 14}},
+    {construction_label, {11, 7, 261, 24}},
+    {program_label, {11, 31, 261, 24}},
+};
+constexpr test_support::DialogPlace frame_place{3, 0, 276, 60};
+
+TEST(InfoDialog, ControlsStandWhereTheLayoutPutsThem) {
+    run_dialog_with([](QWidget* dialog) {
+        EXPECT_EQ(dialog->font().family(), "DejaVu Sans");
+        EXPECT_EQ(dialog->font().pointSize(), 8);
+        EXPECT_EQ(dialog->size(), test_support::dialog_units_in_pixels(info_dialog_size).size());
+        for (const ControlPlace& control : info_places) {
+            QWidget* widget = test_support::dialog_control(dialog, control.id);
+            ASSERT_NE(widget, nullptr) << "control " << control.id;
+            EXPECT_TRUE(widget->isVisible()) << control.id;
+            EXPECT_EQ(test_support::place_in_dialog(dialog, widget),
+                      test_support::dialog_units_in_pixels(control.place))
+                << "control " << control.id;
+        }
+        const QList<QGroupBox*> frames =
+            dialog->findChildren<QGroupBox*>("-1", Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_TRUE(frames[0]->isVisible());
+        EXPECT_EQ(frames[0]->title(), QString());
+        EXPECT_EQ(test_support::place_in_dialog(dialog, frames[0]),
+                  test_support::dialog_units_in_pixels(frame_place));
     });
 }
 

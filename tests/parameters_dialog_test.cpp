@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
@@ -22,8 +23,11 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -111,7 +115,6 @@ TEST(ParametersDialog, FirstOpeningShowsTheStartUpState) {
         EXPECT_EQ(label_text(dialog, edge_length_caption), qt_text(u"Длина ребра"));
         EXPECT_EQ(label_text(dialog, fold_count_label), "20");
         EXPECT_EQ(label_text(dialog, edge_length_label), " 1");
-        EXPECT_EQ(label_text(dialog, edge_count_label), edge_count_text(1 << 20));
         EXPECT_EQ(label_text(dialog, edge_count_label),
                   qt_text(u"Количество ребер дракона:   1048576"));
 
@@ -166,13 +169,15 @@ TEST(ParametersDialog, FirstOpeningShowsTheStartUpState) {
 }
 
 // One click on a bar, from a given position: the arrows move by 1, the trough by 5, and the
-// position stops at 1 and at the maximum.
+// position stops at 1 and at the maximum. The value label and the bottom line follow.
 struct BarClick {
     const char* name;
     int bar;
     int start;
     QStyle::SubControl part;
     int expected;
+    const char* label;
+    text_view line; // the bottom line as shown; the buffer pads it with blanks to 50
 };
 
 class ParametersDialogBar : public testing::TestWithParam<BarClick> {};
@@ -182,7 +187,6 @@ TEST_P(ParametersDialogBar, MovesClampsAndLabelsFollow) {
     set_start_up_state();
     (click.bar == fold_count_bar ? fold_count_shown : edge_length_shown) = click.start;
     const int value_label = click.bar == fold_count_bar ? fold_count_label : edge_length_label;
-    const std::int64_t edges_before = std::int64_t{1} << fold_count_shown;
 
     const std::int32_t result = run_dialog_with([&](QWidget* dialog) {
         ASSERT_EQ(label_text(dialog, value_label), value_text(click.start));
@@ -190,10 +194,8 @@ TEST_P(ParametersDialogBar, MovesClampsAndLabelsFollow) {
         QScrollBar* bar = control<QScrollBar>(dialog, click.bar);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->value(), click.expected);
-        EXPECT_EQ(label_text(dialog, value_label), value_text(click.expected));
-        const std::int64_t edges =
-            click.bar == fold_count_bar ? std::int64_t{1} << click.expected : edges_before;
-        EXPECT_EQ(label_text(dialog, edge_count_label), edge_count_text(edges));
+        EXPECT_EQ(label_text(dialog, value_label), click.label);
+        EXPECT_EQ(label_text(dialog, edge_count_label), qt_text(click.line));
     });
 
     EXPECT_EQ(result, 0);
@@ -202,6 +204,8 @@ TEST_P(ParametersDialogBar, MovesClampsAndLabelsFollow) {
               click.bar == fold_count_bar ? 1 : 20);
     EXPECT_EQ(fold_count, 20) << "only Построить confirms a count";
     EXPECT_EQ(edge_length, 1) << "only Построить confirms a length";
+    EXPECT_EQ(without_trailing_blanks(edge_count_line), click.line);
+    EXPECT_EQ(edge_count_line.view().substr(click.line.size()), text_view(u"               "));
 }
 
 constexpr auto left_arrow = QStyle::SC_ScrollBarSubLine;
@@ -209,45 +213,38 @@ constexpr auto right_arrow = QStyle::SC_ScrollBarAddLine;
 constexpr auto left_trough = QStyle::SC_ScrollBarSubPage;
 constexpr auto right_trough = QStyle::SC_ScrollBarAddPage;
 
+constexpr text_view twenty_folds = u"Количество ребер дракона:   1048576";
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Clicks, ParametersDialogBar,
-    testing::Values(BarClick{"FoldsRightArrow", fold_count_bar, 20, right_arrow, 21},
-                    BarClick{"FoldsLeftArrow", fold_count_bar, 20, left_arrow, 19},
-                    BarClick{"FoldsRightTrough", fold_count_bar, 10, right_trough, 15},
-                    BarClick{"FoldsLeftTrough", fold_count_bar, 10, left_trough, 5},
-                    BarClick{"FoldsPageUpStopsAt23", fold_count_bar, 21, right_trough, 23},
-                    BarClick{"FoldsPageDownStopsAt1", fold_count_bar, 3, left_trough, 1},
-                    BarClick{"FoldsArrowToOne", fold_count_bar, 2, left_arrow, 1},
-                    BarClick{"FoldsArrowPastTheEnd", fold_count_bar, 23, right_arrow, 23},
-                    BarClick{"EdgeRightArrow", edge_length_bar, 1, right_arrow, 2},
-                    BarClick{"EdgeLeftArrow", edge_length_bar, 12, left_arrow, 11},
-                    BarClick{"EdgeRightTrough", edge_length_bar, 1, right_trough, 6},
-                    BarClick{"EdgeLeftTrough", edge_length_bar, 17, left_trough, 12},
-                    BarClick{"EdgePageUpStopsAt25", edge_length_bar, 24, right_trough, 25},
-                    BarClick{"EdgePageDownStopsAt1", edge_length_bar, 3, left_trough, 1},
-                    BarClick{"EdgeArrowPastTheEnd", edge_length_bar, 25, right_arrow, 25}),
+    testing::Values(
+        BarClick{"FoldsRightArrow", fold_count_bar, 20, right_arrow, 21, "21",
+                 u"Количество ребер дракона:   2097152"},
+        BarClick{"FoldsLeftArrow", fold_count_bar, 20, left_arrow, 19, "19",
+                 u"Количество ребер дракона:    524288"},
+        BarClick{"FoldsRightTrough", fold_count_bar, 10, right_trough, 15, "15",
+                 u"Количество ребер дракона:     32768"},
+        BarClick{"FoldsLeftTrough", fold_count_bar, 10, left_trough, 5, " 5",
+                 u"Количество ребер дракона:        32"},
+        BarClick{"FoldsPageUpStopsAt23", fold_count_bar, 21, right_trough, 23, "23",
+                 u"Количество ребер дракона:   8388608"},
+        BarClick{"FoldsPageDownStopsAt1", fold_count_bar, 3, left_trough, 1, " 1",
+                 u"Количество ребер дракона:         2"},
+        BarClick{"FoldsArrowToOne", fold_count_bar, 2, left_arrow, 1, " 1",
+                 u"Количество ребер дракона:         2"},
+        BarClick{"FoldsArrowPastTheEnd", fold_count_bar, 23, right_arrow, 23, "23",
+                 u"Количество ребер дракона:   8388608"},
+        BarClick{"EdgeRightArrow", edge_length_bar, 1, right_arrow, 2, " 2", twenty_folds},
+        BarClick{"EdgeLeftArrow", edge_length_bar, 12, left_arrow, 11, "11", twenty_folds},
+        BarClick{"EdgeRightTrough", edge_length_bar, 1, right_trough, 6, " 6", twenty_folds},
+        BarClick{"EdgeLeftTrough", edge_length_bar, 17, left_trough, 12, "12", twenty_folds},
+        BarClick{"EdgePageUpStopsAt25", edge_length_bar, 24, right_trough, 25, "25", twenty_folds},
+        BarClick{"EdgePageDownStopsAt1", edge_length_bar, 3, left_trough, 1, " 1", twenty_folds},
+        BarClick{"EdgeArrowPastTheEnd", edge_length_bar, 25, right_arrow, 25, "25",
+                 twenty_folds}),
     [](const testing::TestParamInfo<BarClick>& info) { return std::string(info.param.name); });
-
-TEST(ParametersDialog, EdgeCountLineAtBothEnds) {
-    struct End {
-        int start;
-        QStyle::SubControl part;
-        text_view line;
-        const char* label;
-    };
-    for (const End& end : {End{21, right_trough, u"Количество ребер дракона:   8388608", "23"},
-                           End{3, left_trough, u"Количество ребер дракона:         2", " 1"}}) {
-        set_start_up_state();
-        fold_count_shown = end.start;
-        run_dialog_with([&](QWidget* dialog) {
-            click_scroll_bar(dialog, fold_count_bar, end.part);
-            EXPECT_EQ(label_text(dialog, edge_count_label), qt_text(end.line));
-            EXPECT_EQ(label_text(dialog, fold_count_label), end.label);
-        });
-        EXPECT_EQ(without_trailing_blanks(edge_count_line), end.line);
-        EXPECT_EQ(edge_count_line.view().substr(end.line.size()), text_view(u"               "));
-    }
-}
+// clang-format on
 
 TEST(ParametersDialog, DraggingTheThumbUpdatesWhileItMoves) {
     set_start_up_state();
@@ -573,30 +570,6 @@ TEST(ParametersDialog, EscapeLeavesTheDialogOpen) {
     EXPECT_EQ(result, 0);
 }
 
-// Dialog units of a font: a quarter of the mean advance of the 52 Latin letters, rounded to a
-// whole pixel, across; an eighth of the line height down.
-struct DialogUnits {
-    qreal across;
-    qreal down;
-};
-
-DialogUnits dialog_units_of(const QFont& font) {
-    const QFontMetrics metrics(font);
-    int total = 0;
-    for (char letter = 'a'; letter <= 'z'; ++letter)
-        total += metrics.horizontalAdvance(QChar(letter)) +
-                 metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
-    return {qRound(total / 52.0) / 4.0, metrics.height() / 8.0};
-}
-
-const DialogTemplate* parameters_template() {
-    for (const DialogTemplate* candidate : program_resources.dialog_templates) {
-        if (candidate->id == parameters_template_id)
-            return candidate;
-    }
-    return nullptr;
-}
-
 QImage parameters_bitmap() {
     QImage bitmap;
     bitmap.loadFromData(parameters_bitmap_bytes.data(),
@@ -604,62 +577,108 @@ QImage parameters_bitmap() {
     return bitmap;
 }
 
-// The widget of a template control: by id, or for the unnamed ones by their text or picture, the
-// second of two alike the second such widget.
-QWidget* widget_of(QWidget* dialog, const DialogTemplate& layout, int index) {
-    const ControlTemplate& control = layout.controls[index];
-    if (control.id != -1)
-        return test_support::dialog_control(dialog, control.id);
-    auto alike = [&](const ControlTemplate& other) {
-        return other.id == -1 && other.kind == control.kind && other.text == control.text;
-    };
-    int earlier = 0;
-    for (int other = 0; other < index; ++other)
-        earlier += alike(layout.controls[other]) ? 1 : 0;
-    for (QLabel* label : dialog->findChildren<QLabel*>("-1", Qt::FindDirectChildrenOnly)) {
-        const bool is_picture = !label->pixmap().isNull();
-        const bool matches = control.kind == ControlKind::picture
-                                 ? is_picture
-                                 : !is_picture && label->text() == qt_text(control.text);
-        if (matches && earlier-- == 0)
+// The dialog's one picture, the label that shows a pixmap.
+QLabel* picture_of(QWidget* dialog) {
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull())
             return label;
     }
     return nullptr;
 }
 
-void expect_near(int actual, qreal expected, const char* what, int id) {
-    EXPECT_LE(std::abs(actual - expected), 1.0) << what << " of control " << id;
+// Template 101 as it should stand: the dialog and each control in dialog units. The fixed marks
+// under the bars have no id; they are told apart by their text, the two "1" marks by their place.
+using test_support::DialogPlace;
+
+struct ControlPlace {
+    int id;           // unaddressed_control: a mark without an id
+    const char* text; // a mark's text
+    DialogPlace place;
+};
+
+constexpr DialogPlace parameters_dialog_size{0, 0, 195, 167};
+constexpr DialogPlace picture_place{12, 102, 81, 22}; // shown at its own 120 x 33 pixels
+
+// clang-format off
+const ControlPlace parameters_places[] = {
+    {build_button, "", {13, 136, 50, 14}},
+    {fold_count_caption, "", {13, 11, 67, 8}},
+    {edge_count_label, "", {13, 153, 168, 10}},
+    {edge_length_caption, "", {13, 35, 67, 8}},
+    {edge_length_label, "", {164, 35, 18, 10}},
+    {one_way_button, "", {17, 67, 65, 10}},
+    {alternating_button, "", {17, 81, 65, 10}},
+    {turns_group, "", {8, 58, 90, 37}},
+    {unaddressed_control, "25", {140, 46, 9, 8}},
+    {unaddressed_control, "1", {87, 46, 8, 8}},
+    {edge_length_bar, "", {84, 35, 65, 10}},
+    {fold_count_bar, "", {84, 11, 65, 10}},
+    {unaddressed_control, "1", {87, 22, 8, 8}},
+    {unaddressed_control, "23", {140, 23, 8, 8}},
+    {cancel_button, "", {130, 136, 50, 14}},
+    {fold_count_label, "", {164, 11, 18, 10}},
+    {colour_group, "", {103, 58, 85, 72}},
+    {bars_frame, "", {8, 0, 180, 57}},
+    {white_button, "", {115, 66, 62, 10}},
+    {green_button, "", {115, 79, 62, 10}},
+    {pink_button, "", {115, 92, 62, 10}},
+    {blue_button, "", {115, 105, 62, 10}},
+    {multicolour_button, "", {115, 118, 62, 10}},
+};
+// clang-format on
+
+using Places = std::vector<std::array<int, 4>>; // left, top, width, height, in pixels, sorted
+
+Places sorted(Places places) {
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
-TEST(ParametersDialog, ControlsStandWhereTheTemplatePutsThem) {
-    const DialogTemplate* layout = parameters_template();
-    ASSERT_NE(layout, nullptr);
+std::array<int, 4> as_places_entry(const QRect& area) {
+    return {area.left(), area.top(), area.width(), area.height()};
+}
+
+// Where the shown marks without an id that show the text stand.
+Places places_of_marks(QWidget* dialog, const QString& text) {
+    Places places;
+    for (QLabel* label : dialog->findChildren<QLabel*>("-1", Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible() && label->pixmap().isNull() && label->text() == text)
+            places.push_back(as_places_entry(test_support::place_in_dialog(dialog, label)));
+    }
+    return sorted(places);
+}
+
+TEST(ParametersDialog, ControlsStandWhereTheLayoutPutsThem) {
     set_start_up_state();
     run_dialog_with([&](QWidget* dialog) {
         EXPECT_EQ(dialog->font().family(), "DejaVu Sans");
         EXPECT_EQ(dialog->font().pointSize(), 8);
-        const DialogUnits units = dialog_units_of(dialog->font());
-        expect_near(dialog->width(), 195 * units.across, "dialog width", 101);
-        expect_near(dialog->height(), 167 * units.down, "dialog height", 101);
+        EXPECT_EQ(dialog->size(),
+                  test_support::dialog_units_in_pixels(parameters_dialog_size).size());
 
-        for (int index = 0; index < static_cast<int>(layout->controls.size()); ++index) {
-            const ControlTemplate& control = layout->controls[index];
-            QWidget* widget = widget_of(dialog, *layout, index);
-            ASSERT_NE(widget, nullptr)
-                << "control " << control.id << " at " << control.x << ", " << control.y;
-            EXPECT_TRUE(widget->isVisible()) << control.id;
-            const QRect area(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
-            expect_near(area.left(), control.x * units.across, "left", control.id);
-            expect_near(area.top(), control.y * units.down, "top", control.id);
-            if (control.kind == ControlKind::picture) {
-                EXPECT_EQ(area.size(), QSize(120, 33)) << "the picture keeps its own size";
+        std::map<QString, Places> marks;
+        for (const ControlPlace& control : parameters_places) {
+            const QRect expected = test_support::dialog_units_in_pixels(control.place);
+            if (control.id == unaddressed_control) {
+                marks[QString::fromUtf8(control.text)].push_back(as_places_entry(expected));
                 continue;
             }
-            expect_near(area.left() + area.width(), (control.x + control.width) * units.across,
-                        "right", control.id);
-            expect_near(area.top() + area.height(), (control.y + control.height) * units.down,
-                        "bottom", control.id);
+            QWidget* widget = test_support::dialog_control(dialog, control.id);
+            ASSERT_NE(widget, nullptr) << "control " << control.id;
+            EXPECT_TRUE(widget->isVisible()) << control.id;
+            EXPECT_EQ(test_support::place_in_dialog(dialog, widget), expected)
+                << "control " << control.id;
         }
+        for (const auto& [text, places] : marks)
+            EXPECT_EQ(places_of_marks(dialog, text), sorted(places))
+                << "marks " << text.toStdString();
+
+        QLabel* picture = picture_of(dialog);
+        ASSERT_NE(picture, nullptr);
+        const QRect picture_area = test_support::dialog_units_in_pixels(picture_place);
+        EXPECT_EQ(test_support::place_in_dialog(dialog, picture),
+                  QRect(picture_area.topLeft(), QSize(120, 33)))
+            << "the picture stands at its place in its own size";
     });
 }
 
@@ -668,14 +687,10 @@ TEST(ParametersDialog, ThePictureIsShownPixelForPixel) {
     ASSERT_EQ(bitmap.size(), QSize(120, 33));
     set_start_up_state();
     run_dialog_with([&](QWidget* dialog) {
-        const DialogTemplate* layout = parameters_template();
-        ASSERT_NE(layout, nullptr);
-        const int picture_index = static_cast<int>(layout->controls.size()) - 1;
-        ASSERT_EQ(layout->controls[picture_index].kind, ControlKind::picture);
-        QWidget* widget = widget_of(dialog, *layout, picture_index);
-        ASSERT_NE(widget, nullptr);
+        QLabel* picture = picture_of(dialog);
+        ASSERT_NE(picture, nullptr);
         const QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage shown = shot.copy(QRect(widget->mapTo(dialog, QPoint(0, 0)), bitmap.size()));
+        const QImage shown = shot.copy(QRect(picture->mapTo(dialog, QPoint(0, 0)), bitmap.size()));
         EXPECT_EQ(shown, bitmap);
     });
 }

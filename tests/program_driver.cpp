@@ -23,6 +23,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace program_driver {
@@ -35,11 +37,28 @@ void run_on_window(const std::function<void()>& work) {
     platform::call_on_window_thread(work);
 }
 
+namespace {
+
+// Ends the process at the first failed check, once the result printer has shown it.
+class EndAtTheFirstFailure : public testing::EmptyTestEventListener {
+    void OnTestPartResult(const testing::TestPartResult& result) override {
+        if (!result.failed())
+            return;
+        std::fprintf(stderr, "The driven program is left as the failure found it: the tests end "
+                             "here.\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+};
+
+} // namespace
+
 void start_program(int size_button_id) {
     static bool started = false;
     if (started)
         return;
     started = true;
+    testing::UnitTest::GetInstance()->listeners().Append(new EndAtTheFirstFailure);
     menu_setup_hook();
     platform::create_frame();
     platform::show_frame();
@@ -139,11 +158,6 @@ QWidget* completion_box() {
     return on_window([] {
         return static_cast<QWidget*>(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
     });
-}
-
-bool no_completion_box_for(int milliseconds) {
-    return !wait_until([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
-                       milliseconds);
 }
 
 void close_message_box(QWidget* box) {

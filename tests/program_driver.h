@@ -25,6 +25,10 @@ auto on_window(Work work) -> decltype(work());
 // Starts the program once per process as main() does, answers the video memory question with the
 // size button of the given id (0: none, "Дальше" at once) and waits until the drawing window
 // shows its grey surface. Called on the window thread, outside as_user.
+//
+// From then on the first failed check ends the process, after its message: the program goes on
+// after a failure in a state that no test planned for (a drawing not stopped, a box that nobody
+// closes), and the tests after it would only wait on it.
 void start_program(int size_button_id);
 
 // The program's menu item, 1-based among the program's menus, separators counted; item 0 is the
@@ -57,9 +61,6 @@ void click_control(QWidget* dialog, int control_id);
 
 // The completion box if it is on top now, else null.
 QWidget* completion_box();
-
-// Whether no completion box shows up for the given time.
-bool no_completion_box_for(int milliseconds);
 
 // Closes a message box with its OK button, by a real key press.
 void close_message_box(QWidget* box);

@@ -1,7 +1,9 @@
 // The whole program in one process, driven through its menus and dialogs: start-up, the idle and
-// drawing menu states, "Новый" with "Отмена" and "Построить", and "Остановить" before and during a
-// drawing.
+// drawing menu states, every item's own command, "Новый" with "Отмена" and "Построить", the order
+// of the build and the request, "Остановить" before and during a drawing, and "Новый" right after
+// "Остановить".
 #include "app/program_state.h"
+#include "app/start_up.h"
 #include "dialogs/dialog_templates.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
@@ -15,18 +17,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -34,7 +42,9 @@ namespace {
 using namespace program_driver;
 
 constexpr int dragon_menu = 1, help_menu = 2;
-constexpr int new_item = 1, stop_item = 2, save_item = 6, print_item = 7;
+constexpr int new_item = 1, stop_item = 2, full_screen_item = 4, save_item = 6, print_item = 7,
+              exit_item = 9;
+constexpr int info_item = 1, about_item = 3;
 
 struct MenuStateCase {
     bool new_enabled, stop_enabled, save_enabled, print_enabled;
@@ -49,6 +59,10 @@ void expect_menu_state(const MenuStateCase& state, const char* moment) {
     EXPECT_EQ(item_enabled(dragon_menu, print_item), state.print_enabled) << moment;
 }
 
+QString item_text(int menu, int item) {
+    return on_window([=] { return menu_item(menu, item)->text(); });
+}
+
 // The parameters dialog opened by "Новый", with the shown values set before it opens.
 QWidget* open_parameters_dialog(int folds, int edge) {
     on_window([=] {
@@ -59,9 +73,76 @@ QWidget* open_parameters_dialog(int folds, int edge) {
     return wait_for_modal();
 }
 
-void pause_for(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+// Whether the window thread is back from every command: no modal window, no loop of a command
+// that waits.
+bool commands_done() {
+    return wait_until([] {
+        return QApplication::activeModalWidget() == nullptr &&
+               QThread::currentThread()->loopLevel() == 0;
+    });
 }
+
+// The surface, taken for reading on this thread once the pixel shows the colour. A renderer that
+// draws meanwhile releases the surface after a line and waits for it before its next drawing call,
+// so it stands still between two edges for as long as the lock lives.
+std::unique_ptr<platform::SurfaceReadLock> hold_surface_once_drawn(QPoint pixel, QRgb colour) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        auto lock = std::make_unique<platform::SurfaceReadLock>();
+        if (platform::copy_surface(*lock, QRect(pixel, QSize(1, 1))).pixel(0, 0) == colour)
+            return lock;
+        if (waited.hasExpired(20000)) {
+            ADD_FAILURE() << "the drawing did not get to " << pixel.x() << ", " << pixel.y();
+            return nullptr;
+        }
+    }
+}
+
+// Looks at draw_request from a thread of its own, as fast as it can, and notes what the sequence
+// holds at the first look that finds the request raised: the moment it goes up.
+class RequestWatch {
+public:
+    struct AtTheRaise {
+        bool raised = false;
+        std::int32_t length = 0;
+        std::int32_t first_break = -1;
+    };
+
+    RequestWatch(int order, std::uint8_t first_code)
+        : watcher_([this, order, first_code] { watch(order, first_code); }) {}
+    ~RequestWatch() {
+        given_up_.store(true, std::memory_order_relaxed);
+        if (watcher_.joinable())
+            watcher_.join();
+    }
+
+    // Once the request has gone up, or after 20 seconds without it.
+    AtTheRaise result() {
+        if (watcher_.joinable())
+            watcher_.join();
+        return at_the_raise_;
+    }
+
+private:
+    void watch(int order, std::uint8_t first_code) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (long look = 1; draw_request.load(std::memory_order_acquire) == 0; ++look) {
+            if (given_up_.load(std::memory_order_relaxed))
+                return;
+            if (look % 4096 == 0 && std::chrono::steady_clock::now() > deadline)
+                return;
+        }
+        at_the_raise_.raised = true;
+        at_the_raise_.length = range_last;
+        at_the_raise_.first_break =
+            first_break_of_the_turn_rule(turn_table, std::int32_t{1} << order, false, first_code);
+    }
+
+    std::atomic<bool> given_up_{false};
+    AtTheRaise at_the_raise_;
+    std::thread watcher_;
+};
 
 // The dragon that the preset of "2 Mb" draws one way.
 ExpectedDragon preset_dragon(int folds, int edge, QRgb pen = dark_green) {
@@ -147,47 +228,153 @@ TEST_F(Program, AppliesThePresetOfTheDefaultAnswerAndPaintsTheSurfaceGrey) {
     EXPECT_TRUE(surface == grey_surface);
 }
 
+// Each item chosen in the menu bar, and what only its own command shows; the check closes it again.
+struct ItemCommand {
+    const char* name;
+    int menu, item;
+    std::function<void()> see_and_close; // on the user's thread
+};
+
+// The modal window of a command, if it is of the class; null otherwise.
+template <class Window>
+Window* modal_of_class() {
+    QWidget* modal = wait_for_modal();
+    return on_window([=] { return qobject_cast<Window*>(modal); });
+}
+
+void reject(QDialog* dialog) {
+    on_window([=] { dialog->reject(); });
+}
+
+const ItemCommand item_commands[] = {
+    {"Новый", dragon_menu, new_item,
+     [] {
+         QWidget* dialog = wait_for_modal();
+         ASSERT_NE(dialog, nullptr);
+         ASSERT_TRUE(on_window([=] { return test_support::dialog_control(dialog, build_button); }))
+             << "not the parameters dialog";
+         click_control(dialog, cancel_button);
+     }},
+    {"Полный экран    Alt+Enter", dragon_menu, full_screen_item,
+     [] {
+         ASSERT_TRUE(wait_until([] { return platform::full_screen_view() != nullptr; }))
+             << "no full-screen view";
+         on_window([] { platform::full_screen_view()->close(); });
+         ASSERT_TRUE(wait_until([] { return platform::full_screen_view() == nullptr; }));
+     }},
+    {"Сохранить", dragon_menu, save_item,
+     [] {
+         QFileDialog* dialog = modal_of_class<QFileDialog>();
+         ASSERT_NE(dialog, nullptr) << "no file dialog";
+         EXPECT_EQ(on_window([=] { return dialog->nameFilters(); }),
+                   QStringList{QStringLiteral("Bitmap Files(*.bmp)")});
+         EXPECT_EQ(on_window([=] { return dialog->acceptMode(); }), QFileDialog::AcceptSave);
+         reject(dialog);
+     }},
+    {"Печать", dragon_menu, print_item,
+     [] {
+         QPrintDialog* dialog = modal_of_class<QPrintDialog>();
+         ASSERT_NE(dialog, nullptr) << "no print dialog";
+         reject(dialog);
+     }},
+    {"Что это?", help_menu, info_item,
+     [] {
+         QWidget* dialog = wait_for_modal();
+         ASSERT_NE(dialog, nullptr);
+         ASSERT_TRUE(on_window([=] {
+             return test_support::dialog_control(dialog, construction_label);
+         })) << "not the info dialog";
+         click_control(dialog, info_close_button);
+     }},
+    {"О программе", help_menu, about_item,
+     [] {
+         QMessageBox* box = modal_of_class<QMessageBox>();
+         ASSERT_NE(box, nullptr) << "no message box";
+         const QString title = on_window([=] { return box->windowTitle(); });
+         const QString text = on_window([=] { return box->text(); });
+         close_message_box(box);
+         EXPECT_EQ(title, QString::fromUtf16(u"О программе"));
+         // The text that start-up gave the run time, line by line.
+         EXPECT_EQ(text.section(u'\n', 0, 0), QString::fromUtf16(u"Дракон Ксорта версия 2.1"));
+         QString given =
+             QString::fromUtf16(about_text.data(), static_cast<qsizetype>(about_text.size()));
+         EXPECT_EQ(text, given.replace(u'\r', u'\n'));
+     }},
+};
+
+TEST_F(Program, EveryItemRunsItsOwnCommand) {
+    QImage before;
+    as_user([&] { before = surface_copy(); });
+    for (const ItemCommand& command : item_commands) {
+        SCOPED_TRACE(command.name);
+        as_user([&] {
+            ASSERT_EQ(item_text(command.menu, command.item), QString::fromUtf8(command.name));
+            choose(command.menu, command.item);
+            command.see_and_close();
+            ASSERT_TRUE(commands_done());
+        });
+    }
+    // And what each of them left: the program idle, nothing drawn.
+    as_user([&] {
+        expect_menu_state(idle, "after every item");
+        EXPECT_EQ(draw_request.load(), 0);
+        EXPECT_TRUE(surface_copy() == before);
+    });
+}
+
+using ProgramDeathTest = Program;
+
+TEST_F(ProgramDeathTest, ExitEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(as_user([] {
+                    ASSERT_EQ(item_text(dragon_menu, exit_item), QString::fromUtf16(u"Выход"));
+                    choose(dragon_menu, exit_item);
+                    // Still here after the command had all the time it needs.
+                    wait_until([] { return false; }, 5000);
+                }),
+                testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Program, CancelLeavesEverythingIdleAndDrawsNothing) {
     as_user([] {
         const QImage before = surface_copy();
         QWidget* dialog = open_parameters_dialog(5, 3);
         ASSERT_NE(dialog, nullptr);
         click_control(dialog, cancel_button);
-        ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() == nullptr; }));
+        // A request would go up inside the command. Once the window thread is back from it, a
+        // raised request stays up until its drawing ends, and an ended one leaves its box open.
+        ASSERT_TRUE(commands_done());
         expect_menu_state(idle, "after Отмена");
         EXPECT_EQ(draw_request.load(), 0);
-        pause_for(400); // longer than one look of the idle loop
         EXPECT_TRUE(surface_copy() == before);
-        EXPECT_EQ(draw_request.load(), 0);
     });
 }
 
 TEST_F(Program, BuildDrawsTheWholeSequenceAndAnnouncesItOnce) {
     as_user([] {
-        QWidget* dialog = open_parameters_dialog(12, 3);
+        QWidget* dialog = open_parameters_dialog(18, 3);
         ASSERT_NE(dialog, nullptr);
+        on_window([] { range_last = 0; }); // what no build leaves
+        RequestWatch watch(18, 1);
         click_control(dialog, build_button);
-        // The command goes on after the click: the drawing state comes before the build, in the
-        // same turn of the window thread, so once it shows, the whole sequence is there.
-        ASSERT_TRUE(wait_until([] {
-            return !menu_item(dragon_menu, new_item)->isEnabled() &&
-                   menu_item(dragon_menu, stop_item)->isEnabled() &&
-                   !menu_item(dragon_menu, save_item)->isEnabled() &&
-                   !menu_item(dragon_menu, print_item)->isEnabled();
-        })) << "no drawing state after Построить";
-        EXPECT_EQ(on_window([] { return range_last; }), 1 << 12)
+        const RequestWatch::AtTheRaise at_the_raise = watch.result();
+        ASSERT_TRUE(at_the_raise.raised) << "no request after Построить";
+        EXPECT_EQ(at_the_raise.length, 1 << 18)
+            << "the request went up before the whole sequence was built";
+        EXPECT_EQ(at_the_raise.first_break, 0)
             << "the request went up before the whole sequence was built";
 
         QWidget* box = wait_for_modal();
         ASSERT_EQ(box, completion_box());
         expect_menu_state(drawing, "while the completion box is open");
-        EXPECT_TRUE(surface_copy() == expected_dragon(preset_dragon(12, 3)));
+        EXPECT_TRUE(surface_copy() == expected_dragon(preset_dragon(18, 3)));
         close_message_box(box);
 
+        // Once the renderer is back in the idle loop with the request down, no second drawing can
+        // start: only "Новый" raises a request.
         ASSERT_TRUE(wait_until_idle());
         expect_menu_state(idle, "after the box is closed");
-        EXPECT_TRUE(no_completion_box_for(700)) << "a second box for one drawing";
-        EXPECT_EQ(on_window([] { return fold_count; }), 12);
+        EXPECT_EQ(on_window([] { return fold_count; }), 18);
     });
 }
 
@@ -197,9 +384,10 @@ TEST_F(Program, StopBeforeTheIdleLoopLooksDropsTheRequest) {
         QWidget* dialog = open_parameters_dialog(9, 2);
         ASSERT_NE(dialog, nullptr);
         build_and_stop_at_once(dialog);
+        // Idle with the request down: a request that was not dropped stays up until it is drawn,
+        // and then its box stays open.
         ASSERT_TRUE(wait_until_idle());
         expect_menu_state(idle, "after the early stop");
-        EXPECT_TRUE(no_completion_box_for(700));
         EXPECT_TRUE(surface_copy() == before) << "a dropped request was drawn";
     });
 }
@@ -213,10 +401,10 @@ TEST_F(Program, StopDuringADrawingEndsItAfterTheCurrentEdgeWithoutTheBox) {
         ASSERT_TRUE(wait_until([] { return surface_pixel(350, 350) == pink; }))
             << "the drawing did not start";
         choose(dragon_menu, stop_item);
-        ASSERT_TRUE(wait_until_idle());
+        // Idle: a drawing that went on would keep the request up for a long while, and one that
+        // was announced would wait under its open box.
+        ASSERT_TRUE(wait_until_idle()) << "the drawing was not stopped, or announced anyway";
         expect_menu_state(idle, "after Остановить");
-        EXPECT_TRUE(no_completion_box_for(700))
-            << "the drawing was not stopped, or announced anyway";
 
         // What was drawn belongs to the dragon, on a cleared surface.
         const QImage partial = surface_copy();
@@ -232,6 +420,51 @@ TEST_F(Program, StopDuringADrawingEndsItAfterTheCurrentEdgeWithoutTheBox) {
         EXPECT_GT(drawn, 0);
         EXPECT_EQ(stray, 0);
         on_window([] { colour_choice = 2; });
+    });
+}
+
+TEST_F(Program, NewRightAfterAStopWaitsForTheRendererBeforeItsDialog) {
+    as_user([] {
+        on_window([] { colour_choice = 4; }); // dark blue, which no other drawing here leaves
+        constexpr QRgb dark_blue = single_colours[4];
+        QWidget* dialog = open_parameters_dialog(23, 1);
+        ASSERT_NE(dialog, nullptr);
+        click_control(dialog, build_button);
+        {
+            // The renderer stands between its first edge, which ends at 349, 350, and its next.
+            const auto held = hold_surface_once_drawn({349, 350}, dark_blue);
+            ASSERT_NE(held, nullptr);
+            on_window([] {
+                fold_count_shown = 12;
+                edge_length_shown = 3;
+            });
+            choose(dragon_menu, stop_item);
+            choose(dragon_menu, new_item);
+            // "Новый" either waits in a loop of its own or has opened its dialog already.
+            ASSERT_TRUE(wait_until([] {
+                return QApplication::activeModalWidget() != nullptr ||
+                       QThread::currentThread()->loopLevel() > 0;
+            })) << "Новый did not run";
+            EXPECT_EQ(on_window([] { return QApplication::activeModalWidget(); }), nullptr)
+                << "the parameters dialog opened while the renderer still held the sequence";
+            EXPECT_EQ(renderer_busy.load(), 1);
+        }
+        // Released, the renderer draws one more edge, finds the request lowered and lets go.
+        QWidget* next = wait_for_modal();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(renderer_busy.load(), 0) << "the dialog came before the renderer let go";
+        EXPECT_EQ(draw_request.load(), 0);
+        ASSERT_TRUE(on_window([=] { return test_support::dialog_control(next, build_button); }));
+        click_control(next, green_button);
+        click_control(next, build_button);
+
+        // The new drawing is the new dragon alone, announced once.
+        QWidget* box = wait_for_modal();
+        ASSERT_EQ(box, completion_box());
+        EXPECT_TRUE(surface_copy() == expected_dragon(preset_dragon(12, 3)));
+        close_message_box(box);
+        ASSERT_TRUE(wait_until_idle());
+        expect_menu_state(idle, "after the new drawing");
     });
 }
 
@@ -311,7 +544,8 @@ TEST_F(Program, AltEnterInADialogOrMessageBoxPressesNothingAndOpensNoFullScreen)
                 QTest::keyClick(window->windowHandle(), Qt::Key_Enter,
                                 Qt::AltModifier | Qt::KeypadModifier);
             });
-            pause_for(50);
+            // Whatever the keys set off has run once the window thread has served its queue.
+            on_window([] { QCoreApplication::processEvents(); });
             ASSERT_TRUE(on_window([&] {
                 return still_there != nullptr && still_there->isVisible() &&
                        QApplication::activeModalWidget() == window;
@@ -332,7 +566,7 @@ TEST_F(Program, TitlesAndSeparatorsDoNothing) {
             for (const auto& entry : entries)
                 menu_item(entry[0], entry[1])->trigger();
         });
-        pause_for(50);
+        on_window([] {}); // after whatever the triggers may have posted
         EXPECT_FALSE(modal_open());
         EXPECT_EQ(draw_request.load(), 0);
         expect_menu_state(idle, "after titles and separators");

@@ -18,11 +18,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -81,8 +83,10 @@ struct Drawing {
 };
 
 // Sets the program state as a build leaves it and runs draw_dragon on a program thread, with the
-// menus in their drawing state as "Построить" leaves them.
-std::vector<BoxCloser::Seen> draw(const Drawing& drawing) {
+// menus in their drawing state as "Построить" leaves them. What the window thread is to do while
+// the renderer draws, if anything, starts as soon as the drawing does.
+std::vector<BoxCloser::Seen> draw(const Drawing& drawing,
+                                  const std::function<void()>& meanwhile = nullptr) {
     std::copy(drawing.codes.begin(), drawing.codes.end(), turn_table + 1);
     range_last = static_cast<std::int32_t>(drawing.codes.size());
     (drawing.alternating ? start_x_alternating : start_x_one_way) = drawing.start_x;
@@ -97,8 +101,9 @@ std::vector<BoxCloser::Seen> draw(const Drawing& drawing) {
     set_drawing_menu_state();
     draw_request.store(drawing.request_raised ? 1 : 0, std::memory_order_release);
     BoxCloser closer;
+    if (meanwhile)
+        QTimer::singleShot(0, QCoreApplication::instance(), meanwhile);
     test_support::run_on_program_thread(draw_dragon);
-    test_support::process_events_for(20);
     return closer.seen();
 }
 
@@ -278,27 +283,103 @@ TEST_F(RendererTest, StopsAfterTheFirstEdgeWithoutTheBox) {
     expect_idle_menus();
 }
 
-TEST_F(RendererTest, StopsBetweenEdgesWhenTheRequestIsLoweredWhileItDraws) {
-    // A long back-and-forth along one row; the stop comes from this thread meanwhile.
-    Drawing drawing;
-    for (int i = 0; i < 8'000'000; ++i)
-        drawing.codes.push_back(i % 2 == 0 ? 3 : 1);
-    std::copy(drawing.codes.begin(), drawing.codes.end(), turn_table + 1);
-    range_last = static_cast<std::int32_t>(drawing.codes.size());
-    start_x_one_way = 10;
-    start_y_one_way = 10;
-    edge_length = 1;
-    alternating_turns = 0;
-    multicolour = 0;
-    colour_choice = 2;
-    set_drawing_menu_state();
-    draw_request.store(1, std::memory_order_release);
-    BoxCloser closer;
-    QTimer::singleShot(5, [] { draw_request.store(0, std::memory_order_release); });
-    test_support::run_on_program_thread(draw_dragon);
-    test_support::process_events_for(20);
-    EXPECT_TRUE(closer.seen().empty());
-    expect_idle_menus();
+// A serpentine over the whole surface in edges of one pixel from (0, 0): right along row 0, two
+// edges down, left along row 2, and so on. Every edge paints exactly one pixel that no edge before
+// it painted, so the pixels of a picture count the edges drawn, wherever the drawing stopped.
+std::vector<std::uint8_t> serpentine(int width, int height) {
+    std::vector<std::uint8_t> codes;
+    for (int row = 0; row < height - 1; row += 2) {
+        codes.insert(codes.end(), static_cast<std::size_t>(width - 1), row % 4 == 0 ? 3 : 1);
+        if (row + 3 < height)
+            codes.insert(codes.end(), 2, 2);
+    }
+    return codes;
+}
+
+// The first edges of the codes walked from (0, 0), each edge in its colour and both its ends
+// included, as the renderer draws them.
+QImage walked(QSize size, QRgb background, const std::vector<std::uint8_t>& codes, long long edges,
+              const std::function<QRgb(long long)>& colour_of_edge) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    int x = 0, y = 0;
+    for (long long edge = 1; edge <= edges; ++edge) {
+        const std::uint8_t code = codes[static_cast<std::size_t>(edge - 1)];
+        const int end_x = x + (code == 3 ? 1 : code == 1 ? -1 : 0);
+        const int end_y = y + (code == 2 ? 1 : code == 4 ? -1 : 0);
+        image.setPixel(x, y, colour_of_edge(edge));
+        image.setPixel(end_x, end_y, colour_of_edge(edge));
+        x = end_x;
+        y = end_y;
+    }
+    return image;
+}
+
+long long painted_pixels(const QImage& image, QRgb background) {
+    long long painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        painted += image.width() - std::count(row, row + image.width(), background);
+    }
+    return painted;
+}
+
+constexpr QRgb black = qRgb(0, 0, 0);
+
+// For the window thread while the renderer draws: takes the surface again and again until the
+// pixel shows a colour that neither the black surface before the drawing nor the cleared one has.
+// Then, still with the surface, it lowers the request and returns how many edges the surface
+// shows. The renderer releases the surface only after a line, and waits for it before its next
+// drawing call, so it stands between two edges all that time, whatever the speed of the machine.
+long long stop_once_drawn(QPoint pixel, QRgb background) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const platform::SurfaceReadLock lock;
+        const QRgb shown = platform::copy_surface(lock, QRect(pixel, QSize(1, 1))).pixel(0, 0);
+        const bool drawn = shown != black && shown != background;
+        if (drawn || waited.hasExpired(60000)) {
+            EXPECT_TRUE(drawn) << "the drawing did not get there";
+            draw_request.store(0, std::memory_order_release);
+            return painted_pixels(platform::copy_surface(lock), background) - 1;
+        }
+    }
+}
+
+TEST_F(RendererTest, StopsBetweenTwoEdgesInEitherColourScheme) {
+    const QSize size(3200, 2400);
+    const std::vector<std::uint8_t> codes = serpentine(size.width(), size.height());
+    constexpr int chosen_edge = 1000; // ends at (1000, 0)
+    for (const bool multicoloured : {false, true}) {
+        SCOPED_TRACE(multicoloured ? "multicoloured" : "single colour");
+        configure(size.width(), size.height()); // black again
+        const QRgb background = multicoloured ? white : grey;
+        const auto colour_of_edge = [multicoloured](long long edge) {
+            return multicoloured ? palette_colour(static_cast<int>((edge - 1) % 768 + 1))
+                                 : dark_green;
+        };
+        Drawing drawing;
+        drawing.codes = codes;
+        drawing.multicoloured = multicoloured;
+        long long seen = 0;
+        const auto boxes = draw(drawing, [&] {
+            seen = stop_once_drawn({chosen_edge, 0}, background);
+        });
+
+        // What the renderer drew is the serpentine up to the edge after the ones the surface
+        // showed at the stop, or up to those; never further, never the whole of it.
+        const QImage drawn_picture = surface_copy();
+        const long long drawn = painted_pixels(drawn_picture, background) - 1;
+        EXPECT_GE(seen, chosen_edge);
+        EXPECT_TRUE(drawn == seen || drawn == seen + 1)
+            << drawn << " edges drawn, " << seen << " shown at the stop";
+        EXPECT_LT(drawn, static_cast<long long>(codes.size()));
+        EXPECT_EQ(
+            first_difference(drawn_picture, walked(size, background, codes, drawn, colour_of_edge)),
+            "");
+        EXPECT_TRUE(boxes.empty()) << "a stopped drawing was announced";
+        expect_idle_menus();
+    }
 }
 
 TEST_F(RendererTest, ShowsTheBoxOnceForEachFinishedDrawingAndClearsTheLastPicture) {

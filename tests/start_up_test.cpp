@@ -1,5 +1,6 @@
 // Start-up after the video memory answer: the five display presets with their titles, the drawing
-// window, the grey surface, the state defaults and the About text.
+// window, the grey surface and the state defaults. The About text that start-up gives is checked
+// in the About box of the whole program (program_test).
 #include "app/program_state.h"
 #include "app/start_up.h"
 #include "platform/frame.h"
@@ -82,13 +83,5 @@ TEST_P(StartUp, AppliesThePresetOpensTheWindowAndSetsTheDefaults) {
 INSTANTIATE_TEST_SUITE_P(EveryPreset, StartUp, testing::ValuesIn(presets), [](const auto& info) {
     return "choice_" + std::to_string(info.param.choice);
 });
-
-TEST(AboutText, BeginsWithTheProgramAndItsVersionAndFitsTheBox) {
-    EXPECT_EQ(about_text.substr(0, about_text.find(u'\r')), u"Дракон Ксорта версия 2.1");
-    EXPECT_LE(about_text.size(), 512u);
-    platform::create_frame();
-    set_about_text(about_text);
-    EXPECT_EQ(platform::about_text(), QString::fromStdU16String(std::u16string(about_text)));
-}
 
 } // namespace

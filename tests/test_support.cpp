@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace test_support {
 
@@ -104,6 +107,25 @@ void act_on_next_modal(std::function<void(QWidget*)> script,
 
 QWidget* dialog_control(QWidget* dialog, int control_id) {
     return dialog == nullptr ? nullptr : dialog->findChild<QWidget*>(QString::number(control_id));
+}
+
+QRect dialog_units_in_pixels(const DialogPlace& place) {
+    static const auto [across, down] = [] {
+        const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 8));
+        int advances = 0;
+        for (char letter = 'a'; letter <= 'z'; ++letter)
+            advances += metrics.horizontalAdvance(QChar(letter)) +
+                        metrics.horizontalAdvance(QChar(letter - 'a' + 'A'));
+        return std::pair{qRound(advances / 52.0) / 4.0, metrics.height() / 8.0};
+    }();
+    const QPoint top_left(qRound(place.x * across), qRound(place.y * down));
+    const QPoint past_bottom_right(qRound((place.x + place.width) * across),
+                                   qRound((place.y + place.height) * down));
+    return QRect(top_left, past_bottom_right - QPoint(1, 1));
+}
+
+QRect place_in_dialog(QWidget* dialog, QWidget* control) {
+    return QRect(control->mapTo(dialog, QPoint(0, 0)), control->size());
 }
 
 QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {

@@ -1,14 +1,31 @@
 // Helpers for tests that drive the real platform layer on the offscreen platform.
 #pragma once
 
+#include <QRect>
 #include <QRgb>
+#include <QString>
 #include <QStyle>
 
 #include <functional>
+#include <ostream>
 
 class QImage;
 class QScrollBar;
 class QWidget;
+
+// Texts, rectangles, sizes and points in a failed check, as a reader would write them.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << "(" << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
+}
+inline void PrintTo(const QSize& size, std::ostream* out) {
+    *out << size.width() << " x " << size.height();
+}
+inline void PrintTo(const QPoint& point, std::ostream* out) {
+    *out << "(" << point.x() << ", " << point.y() << ")";
+}
 
 namespace test_support {
 
@@ -38,6 +55,20 @@ void act_on_next_modal(std::function<void(QWidget*)> script,
 
 // The widget of the control with the given id in a dialog of the dialog services.
 QWidget* dialog_control(QWidget* dialog, int control_id);
+
+// A place in a dialog, in dialog units: left, top, width and height.
+struct DialogPlace {
+    int x, y, width, height;
+};
+
+// The place in pixels, worked out here on our own from the dialog font (DejaVu Sans at 8 points):
+// a dialog unit is a quarter of the font's average character width across, taken as the mean
+// advance of the 52 Latin letters rounded to a whole pixel, and an eighth of its character height
+// down. Each edge is rounded on its own, so that places that meet in units meet in pixels.
+QRect dialog_units_in_pixels(const DialogPlace& place);
+
+// Where a control of a dialog stands, in the dialog's own pixels.
+QRect place_in_dialog(QWidget* dialog, QWidget* control);
 
 // Where a part of a scroll bar (an arrow, the trough on either side, the thumb) stands now.
 QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part);

@@ -316,7 +316,8 @@ TEST_F(VideoMemoryDialog, EscapeAndClosingLeaveItOpen) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTest::keyClick(control<QWidget>(dialog, size_4_mb_button), Qt::Key_Escape);
         dialog->close();
-        test_support::process_events_for(50);
+        // A close that the keys or the close event queued would happen here.
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(dialog->isVisible()) << "the only way on is Дальше";
         EXPECT_EQ(checked_buttons(dialog), std::vector<int>{size_4_mb_button});
         QTest::keyClick(dialog, Qt::Key_Return);

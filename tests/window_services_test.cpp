@@ -473,16 +473,18 @@ TEST_F(SurfaceTest, IsBlackAndExactlyAsLargeAsConfigured) {
 TEST_F(SurfaceTest, ScrollsWhenLargerThanItsWindow) {
     auto* scroll = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
     ASSERT_NE(scroll, nullptr);
+    const auto bars_shown = [scroll](bool shown) {
+        return test_support::process_events_until([scroll, shown] {
+            return scroll->horizontalScrollBar()->isVisible() == shown &&
+                   scroll->verticalScrollBar()->isVisible() == shown;
+        });
+    };
     configure(3200, 2400);
-    test_support::process_events_for(50);
-    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(bars_shown(true));
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 3200 - scroll->viewport()->width());
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 2400 - scroll->viewport()->height());
     configure(100, 80);
-    test_support::process_events_for(50);
-    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(bars_shown(false));
 }
 
 TEST_F(SurfaceTest, KeepsTheSurfaceItHasWhenASizeIsRefused) {
@@ -637,15 +639,9 @@ TEST(Colours, PackComponentsCutToEightBits) {
         colour_value packed;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},
-        {1, 2, 3, 1 + 2 * 256 + 3 * 65536},
-        {255, 255, 255, 0xffffff},
-        {256, 0, 0, 0},
-        {257, 0, 0, 1},
-        {0, 257, 0, 256},
-        {0, 0, 512, 0},
-        {-1, 0, 0, 255},
-        {127, 127, 127, 127 + 127 * 256 + 127 * 65536},
+        {0, 0, 0, 0},   {1, 2, 3, 0x030201}, {255, 255, 255, 0xffffff},
+        {256, 0, 0, 0}, {257, 0, 0, 1},      {0, 257, 0, 256},
+        {0, 0, 512, 0}, {-1, 0, 0, 255},     {127, 127, 127, 0x7f7f7f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rgb(c.red, c.green, c.blue), c.packed)
@@ -723,9 +719,19 @@ TEST_F(SurfaceTest, ClearFillsTheWholeSurfaceWithTheBackground) {
     draw([] { set_background_colour(rgb(0, 0, 0)); });
 }
 
+// What the window shows at a point of the surface, as the window system has it: the picture that
+// the last paints left, which looking at it does not renew.
+QRgb shown_at(int x, int y) {
+    QWidget* widget = platform::surface_widget();
+    QWidget* window = widget->window();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+}
+
 TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     start_drawing(200, 150);
-    test_support::process_events_for(50);
+    ASSERT_TRUE(test_support::process_events_until([] { return shown_at(40, 30) == black; }, 2000))
+        << "the new surface did not show";
     std::vector<QRect> changes;
     const QMetaObject::Connection listening =
         QObject::connect(&platform::surface_notifier(), &platform::SurfaceNotifier::changed,
@@ -741,11 +747,10 @@ TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     for (const QRect& area : changes)
         changed |= area;
     EXPECT_EQ(changed, QRect(QPoint(20, 30), QPoint(60, 70)));
-    test_support::process_events_for(50);
-    const QImage shown = platform::surface_widget()->grab().toImage();
-    EXPECT_EQ(shown.pixel(40, 30), pen);
-    EXPECT_EQ(shown.pixel(60, 50), pen);
-    EXPECT_EQ(shown.pixel(40, 50), black);
+    EXPECT_TRUE(test_support::process_events_until(
+        [] { return shown_at(40, 30) == pen && shown_at(60, 50) == pen; }, 2000))
+        << "the lines did not reach the screen";
+    EXPECT_EQ(shown_at(40, 50), black);
     QObject::disconnect(listening);
 }
 
@@ -972,45 +977,48 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
     start_drawing(300, 200);
     std::atomic<bool> stop{false};
     std::atomic<long> lines{0};
+    // Each pass over the rows takes the other colour, so that a row caught half drawn shows two.
     std::thread drawer([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
+        for (int pass = 0; !stop.load(std::memory_order_relaxed); ++pass) {
+            set_pen_colour(pass % 2 == 0 ? rgb(230, 140, 140) : rgb(0, 0, 120));
             for (int y = 0; y < 200; ++y) {
                 move_pen_to(0, y);
                 line_to(299, y);
+                lines.fetch_add(1, std::memory_order_relaxed);
             }
-            lines.fetch_add(200, std::memory_order_relaxed);
         }
     });
     // Every read sees whole rows only: the drawer never writes while a reader has the surface.
+    // Between two reads the drawer draws at least a line, so that the reads meet it all over.
     int reads = 0;
+    int torn_rows = 0;
     const long lines_at_start = lines.load();
-    while (reads < 200 || lines.load() < lines_at_start + 2000) {
-        const platform::SurfaceReadLock lock;
-        // A few rows, copied quickly: a reader that kept the surface long after long would
-        // starve the drawer, which waits for the readers before it takes the surface again.
-        for (int y = 0; y < 200; y += 37) {
-            const QImage row = platform::copy_surface(lock, QRect(0, y, 300, 1));
-            ASSERT_EQ(row.pixel(299, 0), row.pixel(0, 0)) << "row " << y << " half drawn";
+    while (reads < 1000 || lines.load() < lines_at_start + 2000) {
+        long lines_at_read = 0;
+        {
+            const platform::SurfaceReadLock lock;
+            lines_at_read = lines.load();
+            const QImage image = platform::copy_surface(lock);
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                if (std::count(row, row + image.width(), row[0]) != image.width())
+                    ++torn_rows;
+            }
         }
         ++reads;
+        while (lines.load() == lines_at_read)
+            std::this_thread::yield();
     }
     stop = true;
     drawer.join();
-    EXPECT_GE(reads, 200);
-}
-
-// What the window shows at a point of the surface, as the window system has it.
-QRgb shown_at(int x, int y) {
-    QWidget* widget = platform::surface_widget();
-    QWidget* window = widget->window();
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
-    return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+    EXPECT_EQ(torn_rows, 0) << "rows half drawn in " << reads << " reads";
 }
 
 TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning) {
     start_drawing(200, 150);
     platform::flush_surface_changes();
-    test_support::process_events_for(50);
+    ASSERT_TRUE(test_support::process_events_until([] { return shown_at(40, 80) == black; }, 2000))
+        << "the new surface did not show";
     // A line whose repaint is due when the drawer takes the surface.
     draw([] {
         move_pen_to(20, 80);
