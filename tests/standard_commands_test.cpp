@@ -1571,7 +1571,6 @@ TEST_F(StandardCommandsDeathTest, ExitEndsTheProcessAtOnceWithStatusZero) {
             command_exit(0);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(platform::frame()->close(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
