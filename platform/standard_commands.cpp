@@ -1,4 +1,4 @@
-// The platform's standard commands: save as BMP, print, full screen, About and exit.
+// The platform's standard commands: save as BMP or PNG, print, full screen, About and exit.
 #include "platform/standard_commands.h"
 
 #include "platform/file_replacement.h"
@@ -61,17 +61,6 @@ QString print_failure_text(const QPrinter& printer) {
     return QStringLiteral("Рисунок не напечатан: принтер отказался его принять.\n%1")
         .arg(printer.printerName());
 }
-
-// The formats a picture is saved in: the save dialog's filter, the suffix that it adds to a name
-// without one, and the name of Qt's encoder.
-struct PictureFormat {
-    const char* filter;
-    const char* suffix;
-    const char* encoder;
-};
-
-// Qt writes an RGB32 image as a 24-bit uncompressed BMP.
-constexpr PictureFormat bmp_format{"Bitmap Files(*.bmp)", "bmp", "BMP"};
 
 // Icons and type names for the file dialogs, told from the names alone. Qt's own provider asks
 // the MIME database, which reads a file whose name says nothing; a file that never answers (a
@@ -358,13 +347,22 @@ void configure_save_dialog(QFileDialog& dialog) {
     dialog.setIconProvider(name_only_icon_provider());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(bmp_format.filter));
-    dialog.setDefaultSuffix(QString::fromLatin1(bmp_format.suffix));
+    QStringList filters;
+    for (const PictureFormat& format : picture_formats())
+        filters.append(QString::fromLatin1(format.filter));
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.constFirst());
+    dialog.setDefaultSuffix(QString::fromLatin1(bmp_format().suffix));
+    // A name typed without a suffix gets the one of the filter chosen at the time.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(QString::fromLatin1(picture_format_of_filter(filter).suffix));
+        });
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
 
-bool save_surface(const QString& path) {
-    return save_picture(path, bmp_format);
+bool save_surface(const QString& path, const PictureFormat& chosen) {
+    return save_picture(path, picture_format_for(path, chosen));
 }
 
 QRect page_area_for(QSize picture, QSize page) {
@@ -446,7 +444,8 @@ void command_save(std::int32_t) {
         platform::configure_save_dialog(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
-        platform::save_surface(dialog.selectedFiles().constFirst());
+        platform::save_surface(dialog.selectedFiles().constFirst(),
+                               platform::picture_format_of_filter(dialog.selectedNameFilter()));
     });
 }
 
