@@ -3,8 +3,9 @@
 # the program) or "test" (also the tests, the benchmarks and the end-to-end run under Xvfb).
 set -euo pipefail
 
+# qt6-translations-l10n: Qt's own texts (its dialogs and menus) in Russian, as the program speaks.
 build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-                fonts-dejavu-core)
+                fonts-dejavu-core qt6-translations-l10n)
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3)
 
