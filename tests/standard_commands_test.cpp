@@ -9,6 +9,7 @@
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
+#include "tests/area_mean.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -1575,6 +1576,110 @@ TEST_F(StandardCommandsTest, FullScreenStretchesTheSurfaceOverTheScreen) {
 
     command_full_screen(0);
     EXPECT_TRUE(full_screen_closed());
+}
+
+// The picture that the full-screen view should show for a copy of the surface, worked out here:
+// each screen pixel the mean of the surface pixels under it.
+QImage expected_full_screen(const QImage& surface, QSize screen) {
+    QImage expected(screen, QImage::Format_RGB32);
+    const auto source_at = [&](std::int32_t x, std::int32_t y) {
+        return static_cast<std::uint32_t>(surface.pixel(x, y));
+    };
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x)
+            expected.setPixel(x, y,
+                              area_mean::expected_pixel(source_at, surface.width(),
+                                                        surface.height(), screen.width(),
+                                                        screen.height(), x, y));
+    }
+    return expected;
+}
+
+// Serves events until the view shows the expected picture; names a few pixels that differ if it
+// never does.
+bool view_shows_picture(QWidget* view, const QImage& expected) {
+    if (test_support::process_events_until([&] { return shown_on_screen(view) == expected; }, 3000))
+        return true;
+    const QImage shown = shown_on_screen(view);
+    if (shown.size() != expected.size()) {
+        ADD_FAILURE() << "the view is " << shown.width() << " x " << shown.height();
+        return false;
+    }
+    int mismatches = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "screen pixel " << x << ", " << y << " is " << std::hex
+                              << shown.pixel(x, y) << " instead of " << expected.pixel(x, y);
+        }
+    }
+    ADD_FAILURE() << mismatches << " screen pixels differ";
+    return false;
+}
+
+// A lattice of 1-pixel lines, every other column and row, as a dragon of edge 2 leaves. Drawn on
+// a program thread.
+void draw_lattice(int width, int height) {
+    test_support::run_on_program_thread([=] {
+        set_background_colour(background);
+        clear_window(0);
+        set_pen_colour(bottom_left_colour);
+        for (int x = 0; x < width; x += 2) {
+            move_pen_to(x, 0);
+            line_to(x, height - 1);
+        }
+        for (int y = 0; y < height; y += 2) {
+            move_pen_to(0, y);
+            line_to(width - 1, y);
+        }
+    });
+    platform::flush_surface_changes();
+}
+
+// Each screen pixel shows the mean of the surface pixels under it, with their parts that it
+// covers: on a surface a little over two and one and a half times the screen, one exactly four
+// and three times holding a lattice of 1-pixel lines, and one smaller than the screen. A few
+// lines drawn while the view is up are shown the same way.
+TEST_F(StandardCommandsTest, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
+    struct SurfaceCase {
+        const char* what;
+        QSize size;
+        void (*draw)(int, int);
+    };
+    const SurfaceCase cases[] = {
+        {"noise", {1601, 1203}, draw_noise},
+        {"a lattice", {3200, 2400}, draw_lattice},
+        {"the test pattern, enlarged", {641, 481}, draw_test_pattern},
+    };
+    for (const SurfaceCase& surface_case : cases) {
+        SCOPED_TRACE(surface_case.what);
+        give_surface(surface_case.size.width(), surface_case.size.height());
+        surface_case.draw(surface_case.size.width(), surface_case.size.height());
+        QWidget* view = open_full_screen();
+        ASSERT_NE(view, nullptr);
+        const QSize screen = view->screen()->geometry().size();
+        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+
+        // A line across, one down and one pixel, each 1 pixel thin, in the last column too.
+        const int right = surface_case.size.width() - 1;
+        const int bottom = surface_case.size.height() - 1;
+        test_support::run_on_program_thread([=] {
+            set_pen_colour(new_block_colour);
+            move_pen_to(3, bottom / 3);
+            line_to(right / 2, bottom / 3);
+            set_pen_colour(last_column_colour);
+            move_pen_to(right, 1);
+            line_to(right, bottom / 2);
+            set_pen_colour(diagonal_colour);
+            move_pen_to(right / 3, bottom - 1);
+            line_to(right / 3, bottom - 1);
+        });
+        platform::flush_surface_changes();
+        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+
+        command_full_screen(0);
+        EXPECT_TRUE(full_screen_closed());
+    }
 }
 
 TEST_F(StandardCommandsTest, FullScreenFollowsADrawingAsItGrows) {
