@@ -78,8 +78,12 @@ public:
     }
 
     QString type(const QFileInfo& info) const override {
-        if (info.isRoot() || info.isDir())
-            return QFileIconProvider::type(info);
+        // Qt's Russian catalogue has no words of the icon provider's own; the file dialog's
+        // has one for a drive, and the MIME database one for a folder.
+        if (info.isRoot())
+            return QFileDialog::tr("Drive");
+        if (info.isDir())
+            return QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
         const QMimeType mime = by_name(info);
         return mime.comment().isEmpty() ? mime.name() : mime.comment();
     }

@@ -105,6 +105,7 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("an older picture");
     }
+    ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("a-folder")));
     on_dialog_of(command_save, [&](QWidget* widget) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
@@ -142,8 +143,27 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
         EXPECT_EQ(columns, (QStringList{QStringLiteral("Имя"), QStringLiteral("Размер"),
                                         QStringLiteral("Тип"), QStringLiteral("Дата изменения")}));
 
-        // The question before a file is replaced, and its answers.
+        // The type of a folder and of a picture, as the list shows them.
         dialog->setDirectory(directory.path());
+        QString folder_type;
+        QString picture_type;
+        EXPECT_TRUE(test_support::process_events_until([&] {
+            const QAbstractItemModel* model = files->model();
+            const QModelIndex root = files->rootIndex();
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                const QString name = model->index(row, 0, root).data().toString();
+                const QString type = model->index(row, 2, root).data().toString();
+                if (name == QStringLiteral("a-folder"))
+                    folder_type = type;
+                else if (name == QStringLiteral("old.bmp"))
+                    picture_type = type;
+            }
+            return !folder_type.isEmpty() && !picture_type.isEmpty();
+        }));
+        EXPECT_EQ(folder_type, QStringLiteral("Папка"));
+        EXPECT_EQ(picture_type, QStringLiteral("Изображение Windows BMP"));
+
+        // The question before a file is replaced, and its answers.
         auto* name_field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name_field, nullptr);
         name_field->setFocus();
