@@ -37,7 +37,8 @@ QApplication& create_application(int& argc, char** argv) {
 
 bool load_toolkit_translation(const QString& folder) {
     // The program speaks Russian wherever it runs, so Qt's parts of it do too: their texts, and
-    // the dates and sizes that its dialogs show.
+    // the names of file types in the file dialogs, which follow the default locale. (Their dates
+    // follow the system's locale, which stays as the user has it.)
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QLocale::setDefault(russian);
     // Qt's own catalogue for its core, GUI, widgets and print support.
