@@ -5,9 +5,14 @@
 #include "platform/window_services.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <chrono>
 #include <condition_variable>
@@ -25,7 +30,29 @@ QApplication& create_application(int& argc, char** argv) {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *existing;
     // Never destroyed: the process ends through exit_process, with the program thread running.
-    return *new QApplication(argc, argv);
+    auto* application = new QApplication(argc, argv);
+    load_toolkit_translation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return *application;
+}
+
+bool load_toolkit_translation(const QString& folder) {
+    // The program speaks Russian wherever it runs, so Qt's parts of it do too: their texts, and
+    // the names of file types in the file dialogs, which follow the default locale. (Their dates
+    // follow the system's locale, which stays as the user has it.)
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(russian);
+    // Qt's own catalogue for its core, GUI, widgets and print support.
+    auto* translation = new QTranslator(QCoreApplication::instance());
+    if (!translation->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        delete translation;
+        std::fprintf(stderr,
+                     "dragon: Qt's Russian translation (qtbase_ru.qm) is not in %s, so Qt's own "
+                     "dialogs and menus speak English (Debian: install qt6-translations-l10n).\n",
+                     QFile::encodeName(QDir::toNativeSeparators(folder)).constData());
+        return false;
+    }
+    QCoreApplication::installTranslator(translation);
+    return true;
 }
 
 bool on_window_thread() {

@@ -6,12 +6,20 @@
 #include <functional>
 
 class QApplication;
+class QString;
 
 namespace platform {
 
 // Creates the application object on the calling thread, which becomes the window thread: the
-// thread that owns every widget and never draws.
+// thread that owns every widget and never draws. Qt's own texts are Russian from then on, as
+// load_toolkit_translation gives them from Qt's translation folder.
 QApplication& create_application(int& argc, char** argv);
+
+// Makes Qt's own texts (the buttons and labels of its file and print dialogs, the scroll bars'
+// menu, the drawing window's system menu) Russian like the program's, whatever the system's
+// locale says, from the translation files in the folder. Without them Qt's texts stay English:
+// one line on stderr says so, and false is returned.
+bool load_toolkit_translation(const QString& folder);
 
 bool on_window_thread();
 

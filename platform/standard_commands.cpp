@@ -1,6 +1,7 @@
-// The platform's standard commands: save as BMP, print, full screen, About and exit.
+// The platform's standard commands: save as BMP or PNG, print, full screen, About and exit.
 #include "platform/standard_commands.h"
 
+#include "platform/area_scale.h"
 #include "platform/file_replacement.h"
 #include "platform/frame.h"
 #include "platform/runtime.h"
@@ -28,12 +29,10 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QWidget>
-
-#include <cassert>
-#include <cstring>
 
 namespace platform {
 
@@ -62,17 +61,6 @@ QString print_failure_text(const QPrinter& printer) {
         .arg(printer.printerName());
 }
 
-// The formats a picture is saved in: the save dialog's filter, the suffix that it adds to a name
-// without one, and the name of Qt's encoder.
-struct PictureFormat {
-    const char* filter;
-    const char* suffix;
-    const char* encoder;
-};
-
-// Qt writes an RGB32 image as a 24-bit uncompressed BMP.
-constexpr PictureFormat bmp_format{"Bitmap Files(*.bmp)", "bmp", "BMP"};
-
 // Icons and type names for the file dialogs, told from the names alone. Qt's own provider asks
 // the MIME database, which reads a file whose name says nothing; a file that never answers (a
 // file of the kernel's such as /proc/kmsg) would block the window thread for good the moment a
@@ -90,8 +78,12 @@ public:
     }
 
     QString type(const QFileInfo& info) const override {
-        if (info.isRoot() || info.isDir())
-            return QFileIconProvider::type(info);
+        // Qt's Russian catalogue has no words of the icon provider's own; the file dialog's
+        // has one for a drive, and the MIME database one for a folder.
+        if (info.isRoot())
+            return QFileDialog::tr("Drive");
+        if (info.isDir())
+            return QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
         const QMimeType mime = by_name(info);
         return mime.comment().isEmpty() ? mime.name() : mime.comment();
     }
@@ -218,30 +210,17 @@ bool print_to_file(const QPrinter& printer, const QImage& picture) {
     return true;
 }
 
-// Puts a copy of one part of the surface in its place in a whole copy, both Format_RGB32.
-void paste(QImage& target, const QImage& part, QPoint at) {
-    assert(target.format() == part.format() && "the copies share the surface's format");
-    const QRect area = QRect(at, part.size()) & target.rect();
-    if (area.isEmpty())
-        return;
-    const int pixel_bytes = target.depth() / 8;
-    const auto row_bytes = static_cast<std::size_t>(area.width() * pixel_bytes);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::memcpy(target.scanLine(y) + area.left() * pixel_bytes,
-                    part.constScanLine(y - at.y()) + (area.left() - at.x()) * pixel_bytes,
-                    row_bytes);
-}
-
-// The surface stretched over the whole screen. It keeps a copy of the surface of its own, brought
-// up to date part by part as the surface announces new pixels, so that painting never waits for
-// the drawing thread.
+// The surface stretched over the whole screen, each screen pixel the mean of the surface pixels
+// under it, so that every line of the picture leaves its trace however much the screen is
+// smaller. The view keeps the picture at the screen's size, scaled straight from the surface, and
+// brings up to date only the screen pixels that cover what the surface announces as new: it
+// follows a drawing as it grows, and painting never waits for the drawing thread.
 class FullScreenView : public QWidget {
 public:
     explicit FullScreenView(QWidget* owner) : QWidget(owner, Qt::Window) {
         setAttribute(Qt::WA_DeleteOnClose);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
-        picture_ = copy_of_surface();
         connect(&surface_notifier(), &SurfaceNotifier::changed, this,
                 [this](const QRect& area) { take_changes(area); });
     }
@@ -249,10 +228,17 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (picture_.isNull())
+        if (shown_.isNull())
             painter.fillRect(rect(), Qt::black);
         else
-            painter.drawImage(rect(), picture_);
+            painter.drawImage(QPointF(0, 0), shown_);
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        if (shown_.size() == screen_pixels())
+            return;
+        const SurfaceReadLock lock;
+        scale_whole(lock);
     }
 
     void mouseReleaseEvent(QMouseEvent*) override { close(); }
@@ -273,36 +259,59 @@ protected:
     }
 
 private:
-    void take_changes(const QRect& area) {
-        bool whole = false;
-        {
-            const SurfaceReadLock lock;
-            whole = surface_size(lock) != picture_.size();
-            if (whole)
-                picture_ = copy_surface(lock);
-            else
-                paste(picture_, copy_surface(lock, area), area.topLeft());
+    // The view's size in the screen's own pixels.
+    QSize screen_pixels() const {
+        const qreal ratio = devicePixelRatioF();
+        return QSize(qRound(width() * ratio), qRound(height() * ratio));
+    }
+
+    // Scales the whole surface anew, at the view's size.
+    void scale_whole(const SurfaceReadLock& lock) {
+        const SurfacePixels surface = surface_pixels_in_place(lock);
+        const QSize target = screen_pixels();
+        if (surface.first_row == nullptr || target.isEmpty()) {
+            shown_ = QImage();
+            update();
+            return;
         }
-        update(whole ? rect() : on_screen(area));
+        if (shown_.size() != target) {
+            shown_ = QImage(target, QImage::Format_RGB32);
+            shown_.setDevicePixelRatio(devicePixelRatioF());
+        }
+        if (!scale_.scales(surface.width, surface.height, target.width(), target.height()))
+            scale_ = AreaScale(surface.width, surface.height, target.width(), target.height());
+        scale_part(surface, Area{0, 0, target.width() - 1, target.height() - 1});
     }
 
-    // The part of the view that shows the given part of the surface, a pixel wider all round for
-    // the rounding of the stretch.
-    QRect on_screen(const QRect& area) const {
-        if (picture_.isNull())
-            return rect();
-        const auto scaled = [](int position, int view_length, int picture_length) {
-            return static_cast<int>(static_cast<long long>(position) * view_length /
-                                    picture_length);
-        };
-        const int left = scaled(area.left(), width(), picture_.width());
-        const int top = scaled(area.top(), height(), picture_.height());
-        const int right = scaled(area.right() + 1, width(), picture_.width());
-        const int bottom = scaled(area.bottom() + 1, height(), picture_.height());
-        return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1);
+    void scale_part(const SurfacePixels& surface, const Area& part) {
+        scale_.scale(surface.first_row, surface.stride,
+                     reinterpret_cast<std::uint32_t*>(shown_.bits()), shown_.bytesPerLine() / 4,
+                     part);
+        // In the widget's own units, a pixel wider all round for their rounding.
+        const qreal ratio = devicePixelRatioF();
+        update(QRectF(part.left / ratio, part.top / ratio, (part.right - part.left + 1) / ratio,
+                      (part.bottom - part.top + 1) / ratio)
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1));
     }
 
-    QImage picture_;
+    // Called while the repaint timer has the surface taken for reading.
+    void take_changes(const QRect& area) {
+        const SurfaceReadLock lock;
+        const SurfacePixels surface = surface_pixels_in_place(lock);
+        if (shown_.isNull() || surface.first_row == nullptr ||
+            !scale_.scales(surface.width, surface.height, shown_.width(), shown_.height())) {
+            scale_whole(lock);
+            return;
+        }
+        const Area part =
+            scale_.target_area_of(Area{area.left(), area.top(), area.right(), area.bottom()});
+        if (!part.empty())
+            scale_part(surface, part);
+    }
+
+    AreaScale scale_;
+    QImage shown_;
 };
 
 FullScreenView* shown_view = nullptr;
@@ -358,13 +367,22 @@ void configure_save_dialog(QFileDialog& dialog) {
     dialog.setIconProvider(name_only_icon_provider());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(bmp_format.filter));
-    dialog.setDefaultSuffix(QString::fromLatin1(bmp_format.suffix));
+    QStringList filters;
+    for (const PictureFormat& format : picture_formats())
+        filters.append(QString::fromLatin1(format.filter));
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.constFirst());
+    dialog.setDefaultSuffix(QString::fromLatin1(bmp_format().suffix));
+    // A name typed without a suffix gets the one of the filter chosen at the time.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(QString::fromLatin1(picture_format_of_filter(filter).suffix));
+        });
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
 
-bool save_surface(const QString& path) {
-    return save_picture(path, bmp_format);
+bool save_surface(const QString& path, const PictureFormat& chosen) {
+    return save_picture(path, picture_format_for(path, chosen));
 }
 
 QRect page_area_for(QSize picture, QSize page) {
@@ -446,7 +464,8 @@ void command_save(std::int32_t) {
         platform::configure_save_dialog(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
-        platform::save_surface(dialog.selectedFiles().constFirst());
+        platform::save_surface(dialog.selectedFiles().constFirst(),
+                               platform::picture_format_of_filter(dialog.selectedNameFilter()));
     });
 }
 

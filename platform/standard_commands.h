@@ -3,6 +3,8 @@
 // this header.
 #pragma once
 
+#include "platform/picture_format.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -16,16 +18,19 @@ class QWidget;
 
 namespace platform {
 
-// Gives a file dialog what the save command asks of it: saving, "Bitmap Files(*.bmp)", the
-// suffix "bmp" and a question before an existing file is replaced. The dialog is Qt's own, and
+// Gives a file dialog what the save command asks of it: saving, the filters of the picture
+// formats with "Bitmap Files(*.bmp)" first and chosen, the chosen filter's suffix for a name
+// without one, and a question before an existing file is replaced. The dialog is Qt's own, and
 // tells icons and types from the names alone, so that listing a folder never reads a file.
 void configure_save_dialog(QFileDialog& dialog);
 
-// Writes the whole surface to the file as an uncompressed 24-bit BMP. The file is written beside
-// the target first and renamed into place, so a failed save leaves an existing file as it was; a
-// path that is no regular file (a folder, a FIFO, a device) is refused without being opened. A
-// failure is shown in a message box with the reason. Returns whether the file was written.
-bool save_surface(const QString& path);
+// Writes the whole surface to the file in the format that picture_format_for gives for the path
+// and the chosen format: an uncompressed 24-bit BMP or an 8-bit RGB PNG. The file is written
+// beside the target first and renamed into place, so a failed save leaves an existing file as it
+// was; a path that is no regular file (a folder, a FIFO, a device) is refused without being
+// opened. A failure is shown in a message box with the reason. Returns whether the file was
+// written.
+bool save_surface(const QString& path, const PictureFormat& chosen = bmp_format());
 
 // Where a picture of the given size goes on a page: the full width, the aspect kept, and smaller
 // only when the page is too short for it; at the top left of the page.

@@ -266,8 +266,8 @@ const ItemCommand item_commands[] = {
      [] {
          QFileDialog* dialog = modal_of_class<QFileDialog>();
          ASSERT_NE(dialog, nullptr) << "no file dialog";
-         EXPECT_EQ(on_window([=] { return dialog->nameFilters(); }),
-                   QStringList{QStringLiteral("Bitmap Files(*.bmp)")});
+         EXPECT_EQ(on_window([=] { return dialog->nameFilters().value(0); }),
+                   QStringLiteral("Bitmap Files(*.bmp)"));
          EXPECT_EQ(on_window([=] { return dialog->acceptMode(); }), QFileDialog::AcceptSave);
          reject(dialog);
      }},

@@ -1,24 +1,28 @@
-// The standard commands on the real platform layer: saving as BMP, printing, full screen, About,
-// exit and the commands that do nothing.
+// The standard commands on the real platform layer: saving as BMP or PNG, printing, full screen,
+// About, exit and the commands that do nothing.
 #include "platform/standard_commands.h"
 
 #include "app/program_state.h"
 #include "platform/file_replacement.h"
 #include "platform/frame.h"
+#include "platform/picture_format.h"
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
+#include "tests/area_mean.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
@@ -269,6 +273,74 @@ void expect_bmp_of(const QString& path, const QImage& picture) {
               picture.convertToFormat(QImage::Format_RGB32));
 }
 
+// A PNG file's header read by hand: the signature, then the IHDR chunk, which PNG puts first.
+struct PngHeader {
+    bool has_signature = false;
+    bool starts_with_ihdr = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bit_depth = 0;
+    int colour_type = 0; // 2: truecolour, three samples a pixel, no alpha
+    int interlace = 0;
+};
+
+PngHeader read_png_header(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = file.read(33);
+    PngHeader header;
+    if (bytes.size() < 33)
+        return header;
+    const auto byte = [&](int at) { return static_cast<std::uint8_t>(bytes[at]); };
+    const auto u32 = [&](int at) {
+        return std::uint32_t{byte(at)} << 24 | std::uint32_t{byte(at + 1)} << 16 |
+               std::uint32_t{byte(at + 2)} << 8 | byte(at + 3);
+    };
+    header.has_signature = bytes.startsWith("\x89PNG\r\n\x1a\n");
+    header.starts_with_ihdr = u32(8) == 13 && bytes.mid(12, 4) == "IHDR";
+    header.width = u32(16);
+    header.height = u32(20);
+    header.bit_depth = byte(24);
+    header.colour_type = byte(25);
+    header.interlace = byte(28);
+    return header;
+}
+
+// Compares a saved PNG with the picture: an 8-bit RGB image of its size, whose pixels read back
+// are the picture's, every one.
+void expect_png_of(const QString& path, const QImage& picture) {
+    const PngHeader header = read_png_header(path);
+    EXPECT_TRUE(header.has_signature);
+    EXPECT_TRUE(header.starts_with_ihdr);
+    EXPECT_EQ(header.width, static_cast<std::uint32_t>(picture.width()));
+    EXPECT_EQ(header.height, static_cast<std::uint32_t>(picture.height()));
+    EXPECT_EQ(header.bit_depth, 8);
+    EXPECT_EQ(header.colour_type, 2);
+    EXPECT_EQ(header.interlace, 0);
+    QImage read_back;
+    ASSERT_TRUE(read_back.load(path, "PNG")) << path.toStdString();
+    read_back = read_back.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(read_back.size(), picture.size());
+    const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+    int mismatches = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (read_back.pixel(x, y) != expected.pixel(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " differs";
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Checks that the file holds the picture in the format: BMP or PNG.
+void expect_picture_of(const QString& path, const platform::PictureFormat& format,
+                       const QImage& picture) {
+    if (&format == &platform::png_format())
+        expect_png_of(path, picture);
+    else
+        expect_bmp_of(path, picture);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files and folders made for the tests, and what a folder holds.
 
@@ -318,7 +390,7 @@ QMap<QString, QByteArray> folder_tree_contents(const QString& folder) {
 // ---------------------------------------------------------------------------------------------
 // Saving.
 
-TEST_F(StandardCommandsTest, SavedBmpIsTheWholeSurfacePixelForPixel) {
+TEST_F(StandardCommandsTest, SavedPictureIsTheWholeSurfacePixelForPixel) {
     // Widths with each amount of row padding, and a surface larger than the screen.
     const QSize sizes[] = {{640, 480}, {641, 481}, {642, 479}, {643, 5}, {1601, 1203}};
     QTemporaryDir directory;
@@ -327,23 +399,60 @@ TEST_F(StandardCommandsTest, SavedBmpIsTheWholeSurfacePixelForPixel) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
         give_surface(size.width(), size.height());
         draw_test_pattern(size.width(), size.height());
-        const QString path = directory.filePath(QStringLiteral("picture-%1.bmp").arg(size.width()));
-        bool saved = false;
-        const auto box = run_reading_box([&] { saved = platform::save_surface(path); });
-        EXPECT_TRUE(saved);
-        EXPECT_FALSE(box.has_value()) << box->text.toStdString();
-        expect_bmp_of(path, surface_copy());
+        for (const platform::PictureFormat& format : platform::picture_formats()) {
+            SCOPED_TRACE(format.suffix);
+            const QString path = directory.filePath(
+                QStringLiteral("picture-%1.%2").arg(size.width()).arg(format.suffix));
+            bool saved = false;
+            const auto box = run_reading_box([&] { saved = platform::save_surface(path); });
+            EXPECT_TRUE(saved);
+            EXPECT_FALSE(box.has_value()) << box->text.toStdString();
+            expect_picture_of(path, format, surface_copy());
+        }
+    }
+    // The PNG of a picture of few colours is a small part of the BMP.
+    EXPECT_LT(QFileInfo(directory.filePath(QStringLiteral("picture-1601.png"))).size() * 20,
+              QFileInfo(directory.filePath(QStringLiteral("picture-1601.bmp"))).size());
+}
+
+const QStringList save_filters{QStringLiteral("Bitmap Files(*.bmp)"),
+                               QStringLiteral("PNG Files(*.png)")};
+
+// Chooses a filter of the save dialog as a user does: its combo box, by keyboard.
+void choose_filter(QFileDialog& dialog, int index) {
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    while (combo->currentIndex() < index) {
+        const int before = combo->currentIndex();
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_NE(combo->currentIndex(), before);
+    }
+    while (combo->currentIndex() > index) {
+        const int before = combo->currentIndex();
+        QTest::keyClick(combo, Qt::Key_Up);
+        ASSERT_NE(combo->currentIndex(), before);
     }
 }
 
-TEST_F(StandardCommandsTest, SaveDialogAsksForABitmapFile) {
+TEST_F(StandardCommandsTest, SaveDialogAsksForABitmapFileFirstAndOffersPng) {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     platform::configure_save_dialog(dialog);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Bitmap Files(*.bmp)")});
+    EXPECT_EQ(dialog.nameFilters(), save_filters);
+    EXPECT_EQ(dialog.selectedNameFilter(), save_filters[0]);
     EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("bmp"));
     EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+
+    // The suffix for a name without one follows the filter that the user chooses.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    choose_filter(dialog, 1);
+    EXPECT_EQ(dialog.selectedNameFilter(), save_filters[1]);
+    EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("png"));
+    choose_filter(dialog, 0);
+    EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("bmp"));
 }
 
 // Drives the save dialog that command_save shows: types the name and presses Enter, answering
@@ -351,6 +460,7 @@ TEST_F(StandardCommandsTest, SaveDialogAsksForABitmapFile) {
 struct SaveDialogRun {
     QString title;
     QStringList filters;
+    QString selected_filter;
     QString suffix;
     std::optional<ShownBox> question;
     bool still_open_after_answer = false;
@@ -358,7 +468,7 @@ struct SaveDialogRun {
 };
 
 SaveDialogRun run_save_command(const QString& directory, const QString& typed_name,
-                               QMessageBox::StandardButton answer) {
+                               QMessageBox::StandardButton answer, int filter_index = 0) {
     SaveDialogRun run;
     bool looked_after = false;
     QTimer::singleShot(0, [&] {
@@ -370,8 +480,11 @@ SaveDialogRun run_save_command(const QString& directory, const QString& typed_na
         }
         run.title = dialog->windowTitle();
         run.filters = dialog->nameFilters();
+        run.selected_filter = dialog->selectedNameFilter();
         run.suffix = dialog->defaultSuffix();
         dialog->setDirectory(directory);
+        if (filter_index != 0)
+            choose_filter(*dialog, filter_index);
         auto* name_edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (name_edit == nullptr) {
             ADD_FAILURE() << "no file name field";
@@ -417,12 +530,55 @@ TEST_F(StandardCommandsTest, SaveCommandAddsTheBmpSuffixAndWrites) {
     const SaveDialogRun run =
         run_save_command(directory.path(), QStringLiteral("dragon"), QMessageBox::Yes);
     EXPECT_EQ(run.title, QStringLiteral("Сохранить"));
-    EXPECT_EQ(run.filters, QStringList{QStringLiteral("Bitmap Files(*.bmp)")});
+    EXPECT_EQ(run.filters, save_filters);
+    EXPECT_EQ(run.selected_filter, save_filters[0]);
     EXPECT_EQ(run.suffix, QStringLiteral("bmp"));
     EXPECT_FALSE(run.question.has_value());
     EXPECT_FALSE(run.still_open_after_answer);
     EXPECT_FALSE(run.box_after.has_value()) << run.box_after->text.toStdString();
     expect_bmp_of(directory.filePath(QStringLiteral("dragon.bmp")), surface_copy());
+}
+
+// A name that ends in ".bmp" or ".png" says the format, whichever filter is chosen; a name without
+// a suffix gets the chosen filter's suffix and format; a name with another suffix keeps it and
+// gets the chosen filter's format.
+TEST_F(StandardCommandsTest, SaveCommandTakesTheFormatFromTheNameOrElseTheFilter) {
+    give_surface(641, 481);
+    draw_test_pattern(641, 481);
+    const platform::PictureFormat& bmp = platform::bmp_format();
+    const platform::PictureFormat& png = platform::png_format();
+    struct NameCase {
+        const char* typed;
+        int filter_index;
+        const char* written;
+        const platform::PictureFormat& format;
+    };
+    const NameCase cases[] = {
+        {"dragon", 0, "dragon.bmp", bmp},           {"dragon", 1, "dragon.png", png},
+        {"named.png", 0, "named.png", png},         {"named.bmp", 1, "named.bmp", bmp},
+        {"LOUD.PNG", 0, "LOUD.PNG", png},           {"Mixed.Bmp", 1, "Mixed.Bmp", bmp},
+        {"two.dots.png", 0, "two.dots.png", png},   {"other.picture", 0, "other.picture", bmp},
+        {"other.picture", 1, "other.picture", png}, {"названный.png", 0, "названный.png", png},
+    };
+    for (const NameCase& name_case : cases) {
+        SCOPED_TRACE(testing::Message() << name_case.typed << " with filter "
+                                        << save_filters[name_case.filter_index].toStdString());
+        QTemporaryDir directory;
+        ASSERT_TRUE(directory.isValid());
+        const SaveDialogRun run =
+            run_save_command(directory.path(), QString::fromUtf8(name_case.typed), QMessageBox::Yes,
+                             name_case.filter_index);
+        EXPECT_FALSE(run.question.has_value());
+        EXPECT_FALSE(run.still_open_after_answer);
+        EXPECT_FALSE(run.box_after.has_value()) << run.box_after->text.toStdString();
+        // The one file, under its name; nothing beside it.
+        const QString written = QString::fromUtf8(name_case.written);
+        EXPECT_EQ(
+            QDir(directory.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{written});
+        expect_picture_of(directory.filePath(written), name_case.format, surface_copy());
+    }
 }
 
 TEST_F(StandardCommandsTest, SaveCommandAsksBeforeReplacingAFile) {
@@ -957,6 +1113,8 @@ struct WritingCommand {
 const WritingCommand writing_commands[] = {
     {"save", QStringLiteral("Сохранить"), QStringLiteral("bmp"),
      [](const QString& path) { return platform::save_surface(path); }},
+    {"save as PNG", QStringLiteral("Сохранить"), QStringLiteral("png"),
+     [](const QString& path) { return platform::save_surface(path, platform::png_format()); }},
     {"print to a file", QStringLiteral("Печать"), QStringLiteral("pdf"),
      [](const QString& path) {
          QPrinter printer(QPrinter::HighResolution);
@@ -1418,6 +1576,110 @@ TEST_F(StandardCommandsTest, FullScreenStretchesTheSurfaceOverTheScreen) {
 
     command_full_screen(0);
     EXPECT_TRUE(full_screen_closed());
+}
+
+// The picture that the full-screen view should show for a copy of the surface, worked out here:
+// each screen pixel the mean of the surface pixels under it.
+QImage expected_full_screen(const QImage& surface, QSize screen) {
+    QImage expected(screen, QImage::Format_RGB32);
+    const auto source_at = [&](std::int32_t x, std::int32_t y) {
+        return static_cast<std::uint32_t>(surface.pixel(x, y));
+    };
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x)
+            expected.setPixel(x, y,
+                              area_mean::expected_pixel(source_at, surface.width(),
+                                                        surface.height(), screen.width(),
+                                                        screen.height(), x, y));
+    }
+    return expected;
+}
+
+// Serves events until the view shows the expected picture; names a few pixels that differ if it
+// never does.
+bool view_shows_picture(QWidget* view, const QImage& expected) {
+    if (test_support::process_events_until([&] { return shown_on_screen(view) == expected; }, 3000))
+        return true;
+    const QImage shown = shown_on_screen(view);
+    if (shown.size() != expected.size()) {
+        ADD_FAILURE() << "the view is " << shown.width() << " x " << shown.height();
+        return false;
+    }
+    int mismatches = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y) && ++mismatches <= 5)
+                ADD_FAILURE() << "screen pixel " << x << ", " << y << " is " << std::hex
+                              << shown.pixel(x, y) << " instead of " << expected.pixel(x, y);
+        }
+    }
+    ADD_FAILURE() << mismatches << " screen pixels differ";
+    return false;
+}
+
+// A lattice of 1-pixel lines, every other column and row, as a dragon of edge 2 leaves. Drawn on
+// a program thread.
+void draw_lattice(int width, int height) {
+    test_support::run_on_program_thread([=] {
+        set_background_colour(background);
+        clear_window(0);
+        set_pen_colour(bottom_left_colour);
+        for (int x = 0; x < width; x += 2) {
+            move_pen_to(x, 0);
+            line_to(x, height - 1);
+        }
+        for (int y = 0; y < height; y += 2) {
+            move_pen_to(0, y);
+            line_to(width - 1, y);
+        }
+    });
+    platform::flush_surface_changes();
+}
+
+// Each screen pixel shows the mean of the surface pixels under it, with their parts that it
+// covers: on a surface a little over two and one and a half times the screen, one exactly four
+// and three times holding a lattice of 1-pixel lines, and one smaller than the screen. A few
+// lines drawn while the view is up are shown the same way.
+TEST_F(StandardCommandsTest, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
+    struct SurfaceCase {
+        const char* what;
+        QSize size;
+        void (*draw)(int, int);
+    };
+    const SurfaceCase cases[] = {
+        {"noise", {1601, 1203}, draw_noise},
+        {"a lattice", {3200, 2400}, draw_lattice},
+        {"the test pattern, enlarged", {641, 481}, draw_test_pattern},
+    };
+    for (const SurfaceCase& surface_case : cases) {
+        SCOPED_TRACE(surface_case.what);
+        give_surface(surface_case.size.width(), surface_case.size.height());
+        surface_case.draw(surface_case.size.width(), surface_case.size.height());
+        QWidget* view = open_full_screen();
+        ASSERT_NE(view, nullptr);
+        const QSize screen = view->screen()->geometry().size();
+        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+
+        // A line across, one down and one pixel, each 1 pixel thin, in the last column too.
+        const int right = surface_case.size.width() - 1;
+        const int bottom = surface_case.size.height() - 1;
+        test_support::run_on_program_thread([=] {
+            set_pen_colour(new_block_colour);
+            move_pen_to(3, bottom / 3);
+            line_to(right / 2, bottom / 3);
+            set_pen_colour(last_column_colour);
+            move_pen_to(right, 1);
+            line_to(right, bottom / 2);
+            set_pen_colour(diagonal_colour);
+            move_pen_to(right / 3, bottom - 1);
+            line_to(right / 3, bottom - 1);
+        });
+        platform::flush_surface_changes();
+        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+
+        command_full_screen(0);
+        EXPECT_TRUE(full_screen_closed());
+    }
 }
 
 TEST_F(StandardCommandsTest, FullScreenFollowsADrawingAsItGrows) {

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for the given purpose: "run" (build and start
-# the program) or "test" (also the tests, the benchmarks and the end-to-end run under Xvfb).
+# the program), "package" (also make its Debian package) or "test" (also the tests, the
+# benchmarks, the end-to-end run under Xvfb and the package's check with lintian).
 set -euo pipefail
 
+# qt6-translations-l10n: Qt's own texts (its dialogs and menus) in Russian, as the program speaks.
 build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-                fonts-dejavu-core)
+                fonts-dejavu-core qt6-translations-l10n)
+# dpkg-dev: dpkg-shlibdeps, which cpack asks for the libraries the program needs; file: how cpack
+# tells the program's files from the others.
+package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3 python3-pil zlib1g-dev)
+               imagemagick python3 python3-pil zlib1g-dev lintian)
 
 packages=("${build_packages[@]}")
-[ "${1:-run}" = test ] && packages+=("${test_packages[@]}")
+case "${1:-run}" in
+    run) ;;
+    package) packages+=("${package_packages[@]}") ;;
+    test) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

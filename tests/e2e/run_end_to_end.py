@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """The end-to-end test: the installed program on a real X server, used as a person would.
 
-It installs the build into a folder of its own, starts an X server (Xvfb, through xvfb-run) with
-a window manager (openbox), starts the program the way its desktop entry says, and drives it only
-with keyboard and mouse events (xdotool): the video memory size, "Дракон" -> "Новый", the build
-parameters, "Построить", the completion box, "Сохранить" under a chosen name. The second run
-answers the video memory question and sets its first dragon's parameters with the keyboard alone. Every saved picture
-is checked pixel for pixel by dragon_picture_check against the dragon that it works out on its own
-from the closed turn rule. It covers both turn modes, single colours and the gradient, a drawing
-stopped part way, "Выход" in the middle of a drawing and closing the frame, each ending with exit
-status 0 and no core file. The second run starts under LANG=C, where the frame's old-style window
+It installs the build into a folder of its own (cmake --install) and checks what lands there,
+makes the Debian package (cpack -G DEB) and installs it as a user would (apt-get install
+./dragon_*.deb, as root; otherwise it unpacks the package into a folder of its own and says so),
+starts an X server (Xvfb, through xvfb-run) with a window manager (openbox), starts the packaged
+program the way its desktop entry says, and drives it only with keyboard and mouse events
+(xdotool): the video memory size, "Дракон" -> "Новый", the build parameters, "Построить", the
+completion box, "Сохранить" under a chosen name, as BMP and once as PNG. The second run answers
+the video memory question and sets its first dragon's parameters with the keyboard alone. Every
+saved picture is checked pixel for pixel by dragon_picture_check against the dragon that it works
+out on its own from the closed turn rule (a PNG once ImageMagick has turned it into a BMP). At the
+end, and after a failure too, the package is removed again, and nothing of it may remain. It
+covers both turn modes, single colours and the gradient, a drawing stopped part way, "Выход" in
+the middle of a drawing and closing the frame, each ending with exit status 0 and no core file. The second run starts under LANG=C, where the frame's old-style window
 name (WM_NAME) must read as its _NET_WM_NAME does; and the program started on a display that does
 not answer must say so in one line and end with status 1.
 
@@ -17,13 +21,15 @@ Every step leaves a screenshot in the work folder (NN-step.png); a failing step 
 failed and why, and keeps the screenshot of that moment (NN-step-FAILED.png).
 
     run_end_to_end.py --build-dir BUILD --checker BUILD/tests/e2e/dragon_picture_check
-                      [--cmake cmake] [--work-dir BUILD/tests/e2e/end_to_end]
+                      [--cmake cmake] [--cpack cpack] [--work-dir BUILD/tests/e2e/end_to_end]
 
 Only the Python standard library is used. The commands it needs are listed in NEEDED_COMMANDS.
 """
 import argparse
 import configparser
 import dataclasses
+import fcntl
+import glob
 import os
 import resource
 import shlex
@@ -48,7 +54,14 @@ NEEDED_COMMANDS = {
     "xprop": "x11-utils",
     "import": "imagemagick",
     "convert": "imagemagick",
+    "dpkg-deb": "dpkg",
+    "dpkg-shlibdeps": "dpkg-dev",
+    "file": "file",
 }
+# Two runs of this test on one machine would install and remove the one package under each other;
+# the second waits for the first, and after this long unpacks the package instead.
+PACKAGE_LOCK = "/run/lock/dragon-end-to-end-package.lock"
+PACKAGE_LOCK_WAIT_SECONDS = 120
 DIALOG_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"  # fonts-dejavu-core
 
 # The display presets as the user meets them: the video memory button, the surface size and the
@@ -408,6 +421,10 @@ class EndToEnd:
         self.last_screenshot = None
         self.locale = None
         self.finished_screenshot = None
+        self.package = None  # the .deb made from the build
+        self.package_lock = None
+        self.package_installed = False  # by apt-get, to be removed at the end
+        self.package_files = []  # what dpkg says the installed package holds
 
     # Steps -----------------------------------------------------------------------------------
 
@@ -442,6 +459,7 @@ class EndToEnd:
               f"\n  all screenshots and saved pictures: {self.work_dir}", flush=True)
         self.stop_program()
         self.stop_openbox()
+        self.remove_package_after_failure()
         sys.exit(1)
 
     # Installing ------------------------------------------------------------------------------
@@ -451,6 +469,8 @@ class EndToEnd:
         run([self.options.cmake, "--install", self.options.build_dir, "--prefix", self.prefix])
 
     def check_installed_files(self):
+        """The program, its desktop entry and icon under the prefix; the entry's command must
+        start the program there."""
         binary = os.path.join(self.prefix, "bin", "dragon")
         if not os.access(binary, os.X_OK):
             raise StepFailed(f"{binary} is not an installed program")
@@ -476,10 +496,115 @@ class EndToEnd:
         if head[:8] != b"\x89PNG\r\n\x1a\n" or struct.unpack(">II", head[16:24]) != (32, 32):
             raise StepFailed(f"{icon} is not a 32 x 32 PNG")
         command = [word for word in shlex.split(fields["Exec"]) if not word.startswith("%")]
-        if shutil.which(command[0], path=os.path.join(self.prefix, "bin")) is None:
+        found = shutil.which(command[0], path=os.path.join(self.prefix, "bin"))
+        if found is None or os.path.realpath(found) != os.path.realpath(binary):
             raise StepFailed(f"Exec={fields['Exec']} does not name the installed program")
         self.exec_command = command
         print(f"    desktop entry {entry_path}: Exec={fields['Exec']}, Icon={fields['Icon']}")
+
+    # The Debian package ------------------------------------------------------------------------
+
+    def make_package(self):
+        folder = os.path.join(self.work_dir, "package")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        run([self.options.cpack, "-G", "DEB", "--config",
+             os.path.join(self.options.build_dir, "CPackConfig.cmake"), "-B", folder])
+        made = glob.glob(os.path.join(folder, "dragon_*.deb"))
+        if len(made) != 1:
+            raise StepFailed(f"cpack made {made} in {folder}, not one dragon_*.deb")
+        self.package = made[0]
+        print(f"    {os.path.basename(self.package)}, {os.path.getsize(self.package)} bytes")
+
+    def package_state(self):
+        """dpkg's word for the package: "ii" when installed, "" when it knows none."""
+        out = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "dragon"],
+                             capture_output=True, text=True)
+        return out.stdout.strip() if out.returncode == 0 else ""
+
+    def apt_get(self, *arguments):
+        environment = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        run(["apt-get", "-y", "-o", "DPkg::Lock::Timeout=120", *arguments],
+            cwd=os.path.dirname(self.package), env=environment)
+
+    def take_package_lock(self):
+        folder = os.path.dirname(PACKAGE_LOCK) if os.path.isdir(os.path.dirname(PACKAGE_LOCK)) \
+            else "/tmp"
+        self.package_lock = open(os.path.join(folder, os.path.basename(PACKAGE_LOCK)), "w")
+        deadline = time.monotonic() + PACKAGE_LOCK_WAIT_SECONDS
+        while True:
+            try:
+                fcntl.flock(self.package_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return True
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    self.package_lock.close()
+                    self.package_lock = None
+                    return False
+                time.sleep(0.5)
+
+    def install_package(self):
+        """apt-get install ./dragon_*.deb as a user would, then the files dpkg says it holds; or,
+        without root, without apt-get or while another run has the package installed, the package
+        unpacked into a folder of its own."""
+        why_not = None
+        if os.geteuid() != 0:
+            why_not = "installing a package needs root"
+        elif not shutil.which("apt-get"):
+            why_not = "there is no apt-get"
+        elif not self.take_package_lock():
+            why_not = f"another run kept the package installed for {PACKAGE_LOCK_WAIT_SECONDS} s"
+        if why_not:
+            unpacked = os.path.join(self.work_dir, "unpacked")
+            shutil.rmtree(unpacked, ignore_errors=True)
+            run(["dpkg-deb", "-x", self.package, unpacked])
+            self.prefix = os.path.join(unpacked, "usr")
+            print(f"    NOTE: {why_not}, so the package is unpacked into {unpacked} instead")
+            return
+        if self.package_state():
+            print(f"    NOTE: a dragon package was installed before this run "
+                  f"({self.package_state()}); it is replaced, and removed at the end")
+        self.package_installed = True
+        self.apt_get("install", "--no-install-recommends", "./" + os.path.basename(self.package))
+        if self.package_state() != "ii":
+            raise StepFailed(f"after apt-get install dpkg says {self.package_state()!r}, not ii")
+        listed = run(["dpkg-query", "-L", "dragon"]).split("\n")
+        self.package_files = [path for path in listed if path and not os.path.isdir(path)]
+        for wanted in ("/usr/bin/dragon", "/usr/share/applications/dragon.desktop",
+                       "/usr/share/icons/hicolor/32x32/apps/dragon.png",
+                       "/usr/share/man/man1/dragon.1.gz",
+                       "/usr/share/doc/dragon/changelog.Debian.gz",
+                       "/usr/share/doc/dragon/copyright"):
+            if wanted not in self.package_files or not os.path.isfile(wanted):
+                raise StepFailed(f"the installed package has no {wanted}")
+        self.prefix = "/usr"
+        print(f"    installed: {len(self.package_files)} files, "
+              f"{', '.join(path for path in self.package_files if '/bin/' in path)}")
+
+    def remove_package(self):
+        """apt-get remove, after which dpkg knows nothing of the package and none of its files or
+        own folders remain."""
+        if not self.package_installed:
+            print("    nothing to remove: the package was not installed")
+            return
+        self.apt_get("remove", "dragon")
+        self.package_installed = False
+        if self.package_state() not in ("", "un"):
+            raise StepFailed(f"after apt-get remove dpkg still says {self.package_state()!r}")
+        left = [path for path in self.package_files + ["/usr/share/doc/dragon"]
+                if os.path.lexists(path)]
+        if left:
+            raise StepFailed(f"apt-get remove left {left}")
+        print(f"    removed; none of its {len(self.package_files)} files remain")
+
+    def remove_package_after_failure(self):
+        if self.package_installed:
+            try:
+                self.apt_get("remove", "dragon")
+                self.package_installed = False
+                print("  the package has been removed again")
+            except StepFailed as failure:
+                print(f"  the package could not be removed: {failure}")
 
     # The X session -----------------------------------------------------------------------------
 
@@ -744,17 +869,37 @@ class EndToEnd:
         self.display.screenshot(os.path.join(
             self.work_dir, f"{self.step_number:02d}-{self.step_name}-named.png"))
         self.display.key("Return")
-        preset = PRESETS[self.preset]
-        size = 54 + (preset.width * 3 + 3) // 4 * 4 * preset.height
+        if path.endswith(".png"):
+            # The file is written beside its place and renamed into it, so once it is there it
+            # is whole: a PNG's last chunk is IEND.
+            def saved():
+                self.expect_running()
+                return os.path.exists(path)
 
-        def saved():
-            self.expect_running()
-            return os.path.exists(path) and os.path.getsize(path) == size
+            wait_for(saved, 20, f"{path} to be written")
+            with open(path, "rb") as png:
+                content = png.read()
+            if not content.startswith(b"\x89PNG\r\n\x1a\n") or content[-8:-4] != b"IEND":
+                raise StepFailed(f"{path} is not a whole PNG file")
+        else:
+            preset = PRESETS[self.preset]
+            size = 54 + (preset.width * 3 + 3) // 4 * 4 * preset.height
 
-        wait_for(saved, 20, f"{path} to be written ({size} bytes)")
+            def saved():
+                self.expect_running()
+                return os.path.exists(path) and os.path.getsize(path) == size
+
+            wait_for(saved, 20, f"{path} to be written ({size} bytes)")
         wait_for(lambda: not self.display.viewable(dialog), 10, "the save dialog to close")
         self.wait_for_frame_focus()
         return path
+
+    def png_as_bmp(self, path):
+        """The saved PNG as a 24-bit BMP, decoded and written by ImageMagick."""
+        bmp = os.path.splitext(path)[0] + "-from-png.bmp"
+        run(["convert", path, "-type", "TrueColor", "BMP3:" + bmp])
+        print(f"    {os.path.basename(path)}: {os.path.getsize(path)} bytes")
+        return bmp
 
     def check_picture(self, path, drawing, stopped=False):
         base = os.path.splitext(path)[0]
@@ -808,7 +953,7 @@ class EndToEnd:
 
     # Scenarios ------------------------------------------------------------------------------
 
-    def draw_and_check(self, drawing):
+    def draw_and_check(self, drawing, also_png=False):
         dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
         self.step(f"{drawing.name}-build", self.build, dialog, drawing.by_keys)
         self.step(f"{drawing.name}-finished", self.wait_for_completion)
@@ -816,6 +961,11 @@ class EndToEnd:
         self.finished_screenshot = self.last_screenshot
         path = self.step(f"{drawing.name}-save", self.save_picture, f"{drawing.name}.bmp")
         self.step(f"{drawing.name}-check", self.check_picture, path, drawing)
+        if also_png:
+            # The typed name says the format; the filter stays at "Bitmap Files(*.bmp)".
+            png = self.step(f"{drawing.name}-save-png", self.save_picture, f"{drawing.name}.png")
+            bmp = self.step(f"{drawing.name}-png-decoded", self.png_as_bmp, png)
+            self.step(f"{drawing.name}-check-png", self.check_picture, bmp, drawing)
 
     def stop_and_check(self, drawing, previous_colours):
         dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
@@ -862,6 +1012,9 @@ class EndToEnd:
         os.makedirs(self.saves, exist_ok=True)
         self.step("install", self.install)
         self.step("installed-files", self.check_installed_files)
+        self.step("package", self.make_package)
+        self.step("install-package", self.install_package)
+        self.step("packaged-files", self.check_installed_files)
         self.step("silent-display", self.start_on_silent_display)
         self.step("window-manager", self.start_window_manager)
 
@@ -870,7 +1023,7 @@ class EndToEnd:
         # through the window manager.
         self.start_run("run1", 1, "C.UTF-8")
         self.draw_and_check(Drawing("one-way-pink-clipped", 12, 3, False, 3))
-        self.draw_and_check(Drawing("alternating-green", 12, 3, True, 2))
+        self.draw_and_check(Drawing("alternating-green", 12, 3, True, 2), also_png=True)
         self.draw_and_check(Drawing("one-way-gradient", 10, 6, False, MULTI))
         self.keep_finished_picture()
         self.step("run1-close-frame", self.close_frame)
@@ -891,6 +1044,7 @@ class EndToEnd:
 
         self.display.finish_screenshots()
         self.stop_openbox()
+        self.step("remove-package", self.remove_package)
         print(f"\nEND-TO-END PASSED in {time.monotonic() - self.started:.0f} s; "
               f"screenshots and saved pictures in {self.work_dir}")
 
@@ -924,6 +1078,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--checker", required=True)
     parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--cpack", default="cpack")
     parser.add_argument("--work-dir")
     parser.add_argument("--inside-x", action="store_true", help=argparse.SUPPRESS)
     options = parser.parse_args()
@@ -943,7 +1098,16 @@ def main():
                    sys.executable, os.path.abspath(__file__), *sys.argv[1:], "--work-dir",
                    options.work_dir, "--inside-x"]
         return subprocess.run(command).returncode
-    EndToEnd(options).main()
+    end_to_end = EndToEnd(options)
+    try:
+        end_to_end.main()
+    finally:
+        # Stopped from outside (ctest's time limit) the run still takes its package away.
+        end_to_end.stop_program()
+        end_to_end.stop_openbox()
+        end_to_end.remove_package_after_failure()
+        if end_to_end.package_lock:
+            end_to_end.package_lock.close()
     return 0
 
 
