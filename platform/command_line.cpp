@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace platform {
@@ -196,7 +197,7 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
     const std::optional<QString> render = single_value(parser, "render", problem);
     if (!render)
         return std::nullopt;
-    if (picture_format_for(*render) == nullptr) {
+    if (picture_format_named_by(*render) == nullptr) {
         problem =
             QStringLiteral("--render %1: the file name must end in .bmp or .png").arg(*render);
         return std::nullopt;
@@ -338,10 +339,14 @@ bool write_surface_file(text_view file_name) {
     platform::PictureFileResult result;
     {
         const platform::SurfaceReadLock lock;
-        result = platform::write_picture_file(platform::surface_image(lock), path);
+        result = platform::write_picture_file(platform::surface_image(lock), path,
+                                              platform::picture_format_for(path));
     }
+    // The command line speaks as the system does: its own words for its own errors.
+    const QString reason = result.error_number != 0
+                               ? QString::fromLocal8Bit(std::strerror(result.error_number))
+                               : result.reason;
     if (!result.written)
-        platform::say(stderr,
-                      QStringLiteral("dragon: cannot write %1: %2\n").arg(path, result.reason));
+        platform::say(stderr, QStringLiteral("dragon: cannot write %1: %2\n").arg(path, reason));
     return result.written;
 }

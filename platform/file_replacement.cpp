@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -68,16 +69,34 @@ QString followed(const QString& path) {
     return target;
 }
 
-QString kind_refused(mode_t mode) {
+FileWriteResult kind_refused(mode_t mode) {
     if (S_ISDIR(mode))
-        return error_text(EISDIR);
+        return {EISDIR, error_text(EISDIR)};
     if (S_ISFIFO(mode))
-        return QStringLiteral("Это именованный канал, а не обычный файл");
+        return {0, QStringLiteral("Это именованный канал, а не обычный файл")};
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("Это устройство, а не обычный файл");
+        return {0, QStringLiteral("Это устройство, а не обычный файл")};
     if (S_ISSOCK(mode))
-        return QStringLiteral("Это сокет, а не обычный файл");
+        return {0, QStringLiteral("Это сокет, а не обычный файл")};
     return {};
+}
+
+FileWriteResult system_refusal(int error_number) {
+    return {error_number, error_text(error_number)};
+}
+
+// Why nothing can be written at the path, from its metadata alone; an empty result when nothing
+// speaks against it.
+FileWriteResult refusal_of_path(const QString& path) {
+    if (path.isEmpty())
+        return system_refusal(ENOENT);
+    const QString target = followed(path);
+    if (target.isEmpty())
+        return system_refusal(ELOOP);
+    struct stat status {};
+    if (::stat(native(target).constData(), &status) != 0)
+        return errno == ENOENT ? FileWriteResult{} : system_refusal(errno);
+    return kind_refused(status.st_mode);
 }
 
 // A name for the new file beside the target: hidden, short enough for any folder, and new.
@@ -103,12 +122,10 @@ int open_new_file(const QString& folder, const QString& name, mode_t mode, QStri
 }
 
 // Writes every byte; returns 0, or the error number of the write that failed.
-int write_all(int descriptor, const QByteArray& bytes) {
-    const char* next = bytes.constData();
-    qsizetype left = bytes.size();
+int write_all(int descriptor, const char* next, qint64 left) {
     while (left > 0) {
         const ssize_t written =
-            ::write(descriptor, next, static_cast<std::size_t>(std::min<qsizetype>(left, 1 << 20)));
+            ::write(descriptor, next, static_cast<std::size_t>(std::min<qint64>(left, 1 << 20)));
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
@@ -121,15 +138,43 @@ int write_all(int descriptor, const QByteArray& bytes) {
     return 0;
 }
 
-// Writes, flushes and closes the new file; returns 0, or the error number of the step that failed.
-int fill_and_close(int descriptor, const QByteArray& bytes) {
-    int error = write_all(descriptor, bytes);
-    if (error == 0 && ::fsync(descriptor) != 0)
+// The new file as a device for a content writer: every write goes straight to the file, and the
+// first error of the system ends the writing.
+class NewFileDevice : public QIODevice {
+public:
+    explicit NewFileDevice(int descriptor) : descriptor_(descriptor) {
+        open(WriteOnly | Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    int error_number() const { return error_number_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (error_number_ == 0)
+            error_number_ = write_all(descriptor_, data, length);
+        return error_number_ == 0 ? length : -1;
+    }
+
+private:
+    int descriptor_;
+    int error_number_ = 0;
+};
+
+// Writes, flushes and closes the new file: an empty result, or what stopped it.
+FileWriteResult fill_and_close(int descriptor, const ContentWriter& write_content) {
+    NewFileDevice device(descriptor);
+    QString reason = write_content(device);
+    int error = device.error_number();
+    if (error == 0 && reason.isEmpty() && ::fsync(descriptor) != 0)
         error = errno;
     // A network file system may report a failed write only now.
-    if (::close(descriptor) != 0 && error == 0 && errno != EINTR)
+    if (::close(descriptor) != 0 && error == 0 && reason.isEmpty() && errno != EINTR)
         error = errno;
-    return error;
+    if (error != 0)
+        return system_refusal(error);
+    return {0, reason};
 }
 
 } // namespace
@@ -145,19 +190,11 @@ QString error_text(int error_number) {
 }
 
 QString reason_path_cannot_take_file(const QString& path) {
-    if (path.isEmpty())
-        return error_text(ENOENT);
-    const QString target = followed(path);
-    if (target.isEmpty())
-        return error_text(ELOOP);
-    struct stat status {};
-    if (::stat(native(target).constData(), &status) != 0)
-        return errno == ENOENT ? QString() : error_text(errno);
-    return kind_refused(status.st_mode);
+    return refusal_of_path(path).reason;
 }
 
-QString replace_file(const QString& path, const QByteArray& bytes) {
-    if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty())
+FileWriteResult replace_file(const QString& path, const ContentWriter& write_content) {
+    if (FileWriteResult refused = refusal_of_path(path); !refused.written())
         return refused;
     const QFileInfo target(followed(path));
     struct stat old_file {};
@@ -168,22 +205,30 @@ QString replace_file(const QString& path, const QByteArray& bytes) {
     const int descriptor =
         open_new_file(target.absolutePath(), target.fileName(), replacing ? 0600 : 0666, new_path);
     if (descriptor < 0)
-        return error_text(errno);
+        return system_refusal(errno);
     if (replacing)
         ::fchmod(descriptor, old_file.st_mode & 07777);
     // 2. Every byte written and on the disk.
-    if (const int error = fill_and_close(descriptor, bytes); error != 0) {
+    if (const FileWriteResult filled = fill_and_close(descriptor, write_content);
+        !filled.written()) {
         ::unlink(native(new_path).constData());
-        return error_text(error);
+        return filled;
     }
     // 3. The complete file takes the old one's place in one step.
     if (::rename(native(new_path).constData(), native(target.absoluteFilePath()).constData()) !=
         0) {
         const int error = errno;
         ::unlink(native(new_path).constData());
-        return error_text(error);
+        return system_refusal(error);
     }
     return {};
+}
+
+FileWriteResult replace_file(const QString& path, const QByteArray& bytes) {
+    return replace_file(path, [&bytes](QIODevice& device) {
+        device.write(bytes);
+        return QString();
+    });
 }
 
 } // namespace platform

@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace platform {
 
 // Why nothing can be written at the path, as a Russian sentence; empty when nothing speaks
@@ -13,12 +17,24 @@ namespace platform {
 // reader, a device or a file of the kernel's cannot block the caller.
 QString reason_path_cannot_take_file(const QString& path);
 
-// Makes the bytes the whole new content of the file at the path. They go into a new file in the
-// same folder first, which replaces the old file only once every byte is written and on the
-// disk; on a failure the old file (or none) stays as it was and the new file is removed. A link
-// is followed, and the file it leads to is replaced, as an editor would. Returns the reason of a
-// failure, in Russian, and an empty text once the file is written.
-QString replace_file(const QString& path, const QByteArray& bytes);
+// What the writing of a whole file came to.
+struct FileWriteResult {
+    int error_number = 0; // the system's error that stopped the write; 0 when none did
+    QString reason;       // why the file was not written, in Russian; empty once it is
+    bool written() const { return reason.isEmpty(); }
+};
+
+// Puts the whole new content into the device; returns an empty text once it has, or why it could
+// not make the content. A write that the system refuses fails in the device, and its error is
+// the reason then.
+using ContentWriter = std::function<QString(QIODevice& device)>;
+
+// Makes what the writer puts out the whole new content of the file at the path. It goes into a
+// new file in the same folder first, which replaces the old file only once every byte is written
+// and on the disk; on a failure the old file (or none) stays as it was and the new file is
+// removed. A link is followed, and the file it leads to is replaced, as an editor would.
+FileWriteResult replace_file(const QString& path, const ContentWriter& write_content);
+FileWriteResult replace_file(const QString& path, const QByteArray& bytes);
 
 // The system's error number as a Russian sentence. Numbers outside the common ones are given in
 // the system's own words.

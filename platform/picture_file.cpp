@@ -1,84 +1,85 @@
-// Picture files: the format by the name's extension, and a write through a temporary file.
+// Picture files: the formats, the one rule that picks a file's format, and the writing.
 #include "platform/picture_file.h"
 
+#include "platform/file_replacement.h"
+
 #include <QBuffer>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
-#include <optional>
+#include <array>
 
 namespace platform {
 
 namespace {
 
-PictureFileResult failure(QFileDevice::FileError error, const QString& reason) {
-    return PictureFileResult{false, error, reason};
-}
+// Qt writes an RGB32 image as a 24-bit uncompressed BMP, and as an 8-bit RGB PNG.
+constexpr std::array<PictureFormat, 2> formats{{
+    {"Bitmap Files(*.bmp)", "bmp", "BMP"},
+    {"PNG Files(*.png)", "png", "PNG"},
+}};
 
-// The file's error in the system's words. A write that the system cuts short (a full disk, a
-// file size limit) sets no system error, and sometimes no error of the file either: the file
-// then has only Qt's "Unknown error", which a fresh file has too.
-PictureFileResult file_failure(const QSaveFile& file) {
-    const QFileDevice::FileError error =
-        file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError;
-    const QString reason = file.errorString();
-    if (reason == QFile().errorString())
-        return failure(error, QStringLiteral("the file could not be written whole: the disk is "
-                                             "full, or the file is larger than the system "
-                                             "allows"));
-    return failure(error, reason);
-}
+const QString encoding_failed = QStringLiteral("Рисунок не удалось закодировать.");
 
-// Encodes the picture into the open file; what goes wrong is told as the result, nothing when
-// all went in. A BMP goes straight in, and as it cannot fail but for the file, a failure is the
-// file's. A PNG, a small fraction of the surface, is encoded in memory first: libpng prints a
-// line of its own on the standard error when a write fails under it.
-std::optional<PictureFileResult> encode(const QImage& picture, const char* format,
-                                        QSaveFile& file) {
-    if (qstrcmp(format, "PNG") != 0) {
-        if (!QImageWriter(&file, format).write(picture))
-            return file_failure(file);
-        return std::nullopt;
-    }
+// A BMP goes straight into the file, so that the largest surface is not held twice. A PNG, a
+// small fraction of the surface, is encoded in memory first: libpng prints a line of its own on
+// the standard error when a write fails under it.
+QString encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
+    if (&format != &png_format())
+        return QImageWriter(&device, format.encoder).write(picture) ? QString() : encoding_failed;
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, format).write(picture))
-        return failure(QFileDevice::NoError, QStringLiteral("the picture could not be encoded"));
-    if (file.write(encoded) != encoded.size())
-        return file_failure(file);
-    return std::nullopt;
+    if (!QImageWriter(&buffer, format.encoder).write(picture))
+        return encoding_failed;
+    device.write(encoded);
+    return {};
 }
 
 } // namespace
 
-const char* picture_format_for(const QString& path) {
-    if (path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
-        return "BMP";
-    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        return "PNG";
+std::span<const PictureFormat> picture_formats() {
+    return formats;
+}
+
+const PictureFormat& bmp_format() {
+    return formats[0];
+}
+
+const PictureFormat& png_format() {
+    return formats[1];
+}
+
+const PictureFormat& picture_format_of_filter(const QString& filter) {
+    for (const PictureFormat& format : formats) {
+        if (filter == QLatin1String(format.filter))
+            return format;
+    }
+    return formats[0];
+}
+
+const PictureFormat* picture_format_named_by(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const PictureFormat& format : formats) {
+        if (suffix.compare(QLatin1String(format.suffix), Qt::CaseInsensitive) == 0)
+            return &format;
+    }
     return nullptr;
 }
 
-PictureFileResult write_picture_file(const QImage& picture, const QString& path) {
-    const char* format = picture_format_for(path);
-    if (format == nullptr)
-        return failure(QFileDevice::NoError,
-                       QStringLiteral("the file name must end in .bmp or .png"));
+const PictureFormat& picture_format_for(const QString& path, const PictureFormat& chosen) {
+    const PictureFormat* named = picture_format_named_by(path);
+    return named != nullptr ? *named : chosen;
+}
+
+PictureFileResult write_picture_file(const QImage& picture, const QString& path,
+                                     const PictureFormat& format) {
     if (picture.isNull())
-        return failure(QFileDevice::NoError, QStringLiteral("there is no picture yet"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file_failure(file);
-    if (const std::optional<PictureFileResult> failed = encode(picture, format, file)) {
-        file.cancelWriting();
-        return *failed;
-    }
-    if (!file.commit())
-        return file_failure(file);
-    return PictureFileResult{true, QFileDevice::NoError, {}};
+        return {false, 0, QStringLiteral("Рисунка ещё нет.")};
+    const FileWriteResult result =
+        replace_file(path, [&](QIODevice& device) { return encode(picture, format, device); });
+    return {result.written(), result.error_number, result.reason};
 }
 
 } // namespace platform

@@ -1,31 +1,53 @@
-// Picture files: the whole surface, or any picture, written in the format that the file's name
-// asks for, never half-written. For the save command and the picture made without a window. The
-// program never includes this header.
+// Picture files: the formats that a picture of the surface is written in, which of them a file
+// gets, and the writing itself, never half done. For the save command and for the picture made
+// without a window. Inside the platform; the program never includes this header.
 #pragma once
 
-#include <QFileDevice>
 #include <QString>
+
+#include <span>
 
 class QImage;
 
 namespace platform {
 
-// The format for a file name: "BMP" for a name ending in .bmp, "PNG" for .png, in any case; null
-// for any other name.
-const char* picture_format_for(const QString& path);
+// One format: the save dialog's filter for it, the suffix that names it (and that the dialog adds
+// to a name without one), and the name of Qt's encoder.
+struct PictureFormat {
+    const char* filter;
+    const char* suffix;
+    const char* encoder;
+};
+
+// Every format, in the save dialog's order. The first, an uncompressed 24-bit BMP, is the default;
+// the second, PNG, is as exact and far smaller.
+std::span<const PictureFormat> picture_formats();
+
+const PictureFormat& bmp_format();
+const PictureFormat& png_format();
+
+// The format whose filter is the text; the default for any other text.
+const PictureFormat& picture_format_of_filter(const QString& filter);
+
+// The format that the file name's suffix names (".bmp" or ".png", in any case); null for any
+// other name.
+const PictureFormat* picture_format_named_by(const QString& path);
+
+// The format of a picture written to the path: the one that its name names, otherwise the chosen
+// one. Every writer of pictures asks here, so that a name means one format wherever it is typed.
+const PictureFormat& picture_format_for(const QString& path,
+                                        const PictureFormat& chosen = bmp_format());
 
 struct PictureFileResult {
     bool written = false;
-    // The file's own error when it has one, for a caller that words the reason itself.
-    QFileDevice::FileError error = QFileDevice::NoError;
-    // Why the file was not written: the system's words where it has them, else our own.
-    QString reason;
+    int error_number = 0; // the system's error that stopped the write; 0 when none did
+    QString reason;       // why the file was not written, in Russian; empty once it is
 };
 
-// Writes the picture into the file in the format of its name; an RGB32 picture goes into a BMP
-// as 24 bits per pixel, uncompressed. It is written to a temporary file beside the target first,
-// which replaces the target only once it is whole, so that a failure leaves an existing file as
-// it was and leaves nothing behind.
-PictureFileResult write_picture_file(const QImage& picture, const QString& path);
+// Writes the picture into the file in the format. It goes into a new file beside the target
+// first, which replaces the target only once it is whole (see replace_file), so that a failure
+// leaves an existing file as it was and nothing beside it.
+PictureFileResult write_picture_file(const QImage& picture, const QString& path,
+                                     const PictureFormat& format);
 
 } // namespace platform

@@ -144,24 +144,10 @@ public:
 };
 
 bool save_picture(const QString& path, const PictureFormat& format) {
-    const QImage picture = copy_of_surface();
-    if (picture.isNull()) {
-        show_failure(save_caption, save_failure_text(path, QStringLiteral("Рисунка ещё нет.")));
-        return false;
-    }
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, format.encoder)) {
-        show_failure(save_caption,
-                     save_failure_text(path, QStringLiteral("Рисунок не удалось закодировать.")));
-        return false;
-    }
-    if (const QString reason = replace_file(path, encoded); !reason.isEmpty()) {
-        show_failure(save_caption, save_failure_text(path, reason));
-        return false;
-    }
-    return true;
+    const PictureFileResult result = write_picture_file(copy_of_surface(), path, format);
+    if (!result.written)
+        show_failure(save_caption, save_failure_text(path, result.reason));
+    return result.written;
 }
 
 // The page as the bytes of a PDF file, laid out as the printer's settings say. A printer that
@@ -203,8 +189,8 @@ bool print_to_file(const QPrinter& printer, const QImage& picture) {
                                         path, QStringLiteral("Страницу не удалось составить.")));
         return false;
     }
-    if (const QString reason = replace_file(path, page); !reason.isEmpty()) {
-        show_failure(print_caption, print_to_file_failure_text(path, reason));
+    if (const FileWriteResult result = replace_file(path, page); !result.written()) {
+        show_failure(print_caption, print_to_file_failure_text(path, result.reason));
         return false;
     }
     return true;
@@ -267,9 +253,9 @@ private:
 
     // Scales the whole surface anew, at the view's size.
     void scale_whole(const SurfaceReadLock& lock) {
-        const SurfacePixels surface = surface_pixels_in_place(lock);
+        const QImage surface = surface_image(lock);
         const QSize target = screen_pixels();
-        if (surface.first_row == nullptr || target.isEmpty()) {
+        if (surface.isNull() || target.isEmpty()) {
             shown_ = QImage();
             update();
             return;
@@ -278,15 +264,16 @@ private:
             shown_ = QImage(target, QImage::Format_RGB32);
             shown_.setDevicePixelRatio(devicePixelRatioF());
         }
-        if (!scale_.scales(surface.width, surface.height, target.width(), target.height()))
-            scale_ = AreaScale(surface.width, surface.height, target.width(), target.height());
+        if (!scale_.scales(surface.width(), surface.height(), target.width(), target.height()))
+            scale_ = AreaScale(surface.width(), surface.height(), target.width(), target.height());
         scale_part(surface, Area{0, 0, target.width() - 1, target.height() - 1});
     }
 
-    void scale_part(const SurfacePixels& surface, const Area& part) {
-        scale_.scale(surface.first_row, surface.stride,
-                     reinterpret_cast<std::uint32_t*>(shown_.bits()), shown_.bytesPerLine() / 4,
-                     part);
+    // From the surface's own pixels, which the caller has taken for reading.
+    void scale_part(const QImage& surface, const Area& part) {
+        scale_.scale(reinterpret_cast<const std::uint32_t*>(surface.constBits()),
+                     surface.bytesPerLine() / 4, reinterpret_cast<std::uint32_t*>(shown_.bits()),
+                     shown_.bytesPerLine() / 4, part);
         // In the widget's own units, a pixel wider all round for their rounding.
         const qreal ratio = devicePixelRatioF();
         update(QRectF(part.left / ratio, part.top / ratio, (part.right - part.left + 1) / ratio,
@@ -298,9 +285,9 @@ private:
     // Called while the repaint timer has the surface taken for reading.
     void take_changes(const QRect& area) {
         const SurfaceReadLock lock;
-        const SurfacePixels surface = surface_pixels_in_place(lock);
-        if (shown_.isNull() || surface.first_row == nullptr ||
-            !scale_.scales(surface.width, surface.height, shown_.width(), shown_.height())) {
+        const QImage surface = surface_image(lock);
+        if (shown_.isNull() || surface.isNull() ||
+            !scale_.scales(surface.width(), surface.height(), shown_.width(), shown_.height())) {
             scale_whole(lock);
             return;
         }

@@ -160,15 +160,6 @@ QSize surface_size(const SurfaceReadLock& lock) {
     return QSize(drawing_surface.width, drawing_surface.height);
 }
 
-SurfacePixels surface_pixels_in_place(const SurfaceReadLock& lock) {
-    assert(lock.taken() && "reading the surface without taking it");
-    (void)lock;
-    if (drawing_surface.pixels == nullptr)
-        return {};
-    return {drawing_surface.pixels, drawing_surface.stride, drawing_surface.width,
-            drawing_surface.height};
-}
-
 QImage copy_of_surface() {
     const SurfaceReadLock lock;
     return copy_surface(lock);

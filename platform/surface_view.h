@@ -31,23 +31,13 @@ SurfaceNotifier& surface_notifier();
 // while there is no surface. Only with the surface taken for reading.
 QImage copy_surface(const SurfaceReadLock& lock, const QRect& part = QRect());
 
-// The surface's own pixels as a read-only image, not a copy; a null image while there is no
-// surface. Valid only while the lock lives.
+// The surface's own pixels as a read-only image, not a copy, for a reader that works on them in
+// place (the full-screen view scales them straight from there; a picture file is written from
+// them); a null image while there is no surface. Valid only while the lock lives: never keep it.
 QImage surface_image(const SurfaceReadLock& lock);
 
 // The size of the surface; empty while there is none.
 QSize surface_size(const SurfaceReadLock& lock);
-
-// The surface's pixels where they are, 0xffRRGGBB, for a reader that works on them in place
-// rather than on a copy (the full-screen view scales them straight from there). Valid only while
-// the lock is held.
-struct SurfacePixels {
-    const std::uint32_t* first_row = nullptr; // null while there is no surface
-    std::ptrdiff_t stride = 0;                // pixels from one row to the next
-    int width = 0;
-    int height = 0;
-};
-SurfacePixels surface_pixels_in_place(const SurfaceReadLock& lock);
 
 // A copy of the whole surface, waiting as long as it takes for it. Keeps the lock only for the
 // copy, so that slow work (encoding, printing) runs without it.

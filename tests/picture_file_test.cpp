@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
@@ -76,8 +77,10 @@ TEST(PictureFile, FormatFollowsTheExtensionInAnyCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const char* format = platform::picture_format_for(QString::fromUtf8(c.name));
-        EXPECT_STREQ(format != nullptr ? format : "none", c.format != nullptr ? c.format : "none");
+        const platform::PictureFormat* format =
+            platform::picture_format_named_by(QString::fromUtf8(c.name));
+        EXPECT_STREQ(format != nullptr ? format->encoder : "none",
+                     c.format != nullptr ? c.format : "none");
     }
 }
 
@@ -88,7 +91,8 @@ TEST(PictureFile, WritesEveryPixelAsBmpOrPng) {
     for (const char* name : {"picture.bmp", "picture.png", "PICTURE.PNG"}) {
         SCOPED_TRACE(name);
         const QString path = directory.filePath(QString::fromUtf8(name));
-        const platform::PictureFileResult result = platform::write_picture_file(picture, path);
+        const platform::PictureFileResult result =
+            platform::write_picture_file(picture, path, platform::picture_format_for(path));
         ASSERT_TRUE(result.written) << result.reason.toStdString();
         EXPECT_TRUE(result.reason.isEmpty());
         const QByteArray bytes = file_content(path);
@@ -110,7 +114,7 @@ TEST(PictureFile, WritesEveryPixelAsBmpOrPng) {
     const QString again = directory.filePath(QStringLiteral("picture.bmp"));
     QImage other = test_picture();
     other.fill(qRgb(1, 2, 3));
-    ASSERT_TRUE(platform::write_picture_file(other, again).written);
+    ASSERT_TRUE(platform::write_picture_file(other, again, platform::bmp_format()).written);
     EXPECT_EQ(QImage(again).convertToFormat(QImage::Format_RGB32), other);
     EXPECT_EQ(files_in(directory).size(), 3);
 }
@@ -135,16 +139,15 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
         QString path;
         QImage picture;
         rlim_t file_size_limit; // 0: none
-        bool file_error;        // the file itself failed, rather than the name or the picture
+        int error_number;       // the system's error that stops the write; 0: none of it
     };
     const Failing cases[] = {
-        {"an unknown extension", directory.filePath(QStringLiteral("old.gif")), large, 0, false},
-        {"no picture", directory.filePath(QStringLiteral("new.bmp")), QImage(), 0, false},
-        {"a folder that is a file", plain_file + QStringLiteral("/picture.bmp"), large, 0, true},
+        {"no picture", directory.filePath(QStringLiteral("new.bmp")), QImage(), 0, 0},
+        {"a folder that is a file", plain_file + QStringLiteral("/picture.bmp"), large, 0, ENOTDIR},
         {"a folder nobody may create files in", QStringLiteral("/proc/dragon-picture.png"), large,
-         0, true},
-        {"the disk full halfway through a BMP", old_bmp, large, 64 * 1024, true},
-        {"the disk full halfway through a PNG", old_png, large, 4 * 1024, true},
+         0, ENOENT},
+        {"the file size limit reached halfway through a BMP", old_bmp, large, 64 * 1024, EFBIG},
+        {"the file size limit reached halfway through a PNG", old_png, large, 4 * 1024, EFBIG},
     };
     for (const Failing& failing : cases) {
         SCOPED_TRACE(failing.what);
@@ -153,15 +156,12 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
             std::optional<FileSizeLimit> limit;
             if (failing.file_size_limit != 0)
                 limit.emplace(failing.file_size_limit);
-            result = platform::write_picture_file(failing.picture, failing.path);
+            result = platform::write_picture_file(failing.picture, failing.path,
+                                                  platform::picture_format_for(failing.path));
         }
         EXPECT_FALSE(result->written);
         EXPECT_FALSE(result->reason.isEmpty());
-        EXPECT_EQ(result->error != QFileDevice::NoError, failing.file_error);
-        if (failing.file_size_limit != 0) {
-            EXPECT_TRUE(result->reason.contains(QStringLiteral("written whole")))
-                << result->reason.toStdString();
-        }
+        EXPECT_EQ(result->error_number, failing.error_number) << result->reason.toStdString();
     }
     for (const QString& path : {plain_file, old_bmp, old_png})
         EXPECT_EQ(file_content(path), old_content) << path.toStdString();

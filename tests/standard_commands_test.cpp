@@ -5,7 +5,7 @@
 #include "app/program_state.h"
 #include "platform/file_replacement.h"
 #include "platform/frame.h"
-#include "platform/picture_format.h"
+#include "platform/picture_file.h"
 #include "platform/runtime.h"
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
