@@ -165,12 +165,8 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configuration));
-    test_support::prepare_environment();
-    QApplication& application = platform::create_application(argc, argv);
-    menu_setup_hook();
-    platform::create_frame();
-    platform::show_frame();
-    test_support::open_drawing_window(surface_width, surface_height);
+    QApplication& application =
+        test_support::start_frame_with_surface(argc, argv, surface_width, surface_height);
     paint_watcher = new PaintWatcher;
     application.installEventFilter(paint_watcher);
     draw_lattice();

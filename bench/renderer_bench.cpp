@@ -249,12 +249,8 @@ void register_benchmarks() {
 } // namespace
 
 int main(int argc, char** argv) {
-    test_support::prepare_environment();
-    QApplication& application = platform::create_application(argc, argv);
-    menu_setup_hook();
-    platform::create_frame();
-    platform::show_frame();
-    test_support::open_drawing_window(surface_width, surface_height);
+    QApplication& application =
+        test_support::start_frame_with_surface(argc, argv, surface_width, surface_height);
     box_closer = new BoxCloser;
     application.installEventFilter(box_closer);
     prepare_sequence();

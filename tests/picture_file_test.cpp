@@ -1,6 +1,7 @@
 // Picture files on the real platform layer: the format by the name, the pixels that a BMP and a
 // PNG hold, and failures that leave an existing file as it was and nothing beside it.
 #include "platform/picture_file.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -40,27 +41,6 @@ void write_file(const QString& path, const QByteArray& content) {
 QStringList files_in(const QTemporaryDir& directory) {
     return QDir(directory.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
-
-// A file size limit makes every write past it fail, as a full disk would, and root is bound by it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_limit_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_limit_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_limit_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_limit_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -153,7 +133,7 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
         SCOPED_TRACE(failing.what);
         std::optional<platform::PictureFileResult> result;
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<test_support::FileSizeLimit> limit;
             if (failing.file_size_limit != 0)
                 limit.emplace(failing.file_size_limit);
             result = platform::write_picture_file(failing.picture, failing.path,

@@ -646,27 +646,6 @@ TEST_F(StandardCommandsTest, SaveCommandRefusesANameWithDoubleQuotes) {
     EXPECT_EQ(QDir(working_folder).entryList(QDir::AllEntries), working_folder_before);
 }
 
-// A file size limit makes every write past it fail, as a full disk would, and root is bound by it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_limit_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_limit_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_limit_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_limit_{};
-    void (*old_handler_)(int) = nullptr;
-};
-
 TEST_F(StandardCommandsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
     give_surface(641, 481);
     draw_test_pattern(641, 481);
@@ -695,7 +674,7 @@ TEST_F(StandardCommandsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
         SCOPED_TRACE(failing.what);
         bool saved = true;
         const auto box = run_reading_box([&] {
-            std::optional<FileSizeLimit> limit;
+            std::optional<test_support::FileSizeLimit> limit;
             if (failing.file_size_limit != 0)
                 limit.emplace(failing.file_size_limit);
             saved = platform::save_surface(failing.path);

@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include "platform/frame.h"
+#include "platform/runtime.h"
 #include "platform/surface_view.h"
 #include "platform/window_services.h"
 
@@ -23,6 +24,8 @@
 #include <QWidget>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 
@@ -145,6 +148,16 @@ QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
 
+QApplication& start_frame_with_surface(int& argc, char** argv, int width, int height) {
+    prepare_environment();
+    QApplication& application = platform::create_application(argc, argv);
+    menu_setup_hook();
+    platform::create_frame();
+    platform::show_frame();
+    open_drawing_window(width, height);
+    return application;
+}
+
 void open_drawing_window(int width, int height) {
     platform::create_frame();
     if (!platform::frame()->isVisible())
@@ -173,6 +186,23 @@ QRgb surface_pixel(int x, int y) {
     const platform::SurfaceReadLock lock;
     const QImage pixel = platform::copy_surface(lock, QRect(x, y, 1, 1));
     return pixel.isNull() ? 0 : pixel.pixel(0, 0);
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    old_limit_ = old_limit.rlim_cur;
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(bytes), old_limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(old_limit_);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, old_handler_);
 }
 
 } // namespace test_support

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStyle>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 
+class QApplication;
 class QImage;
 class QScrollBar;
 class QWidget;
@@ -73,6 +75,10 @@ QRect place_in_dialog(QWidget* dialog, QWidget* control);
 // Where a part of a scroll bar (an arrow, the trough on either side, the thumb) stands now.
 QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part);
 
+// What a benchmark's main() does before it measures: the environment, the application object,
+// the program's menus, and the frame with its drawing window over a surface of the size.
+QApplication& start_frame_with_surface(int& argc, char** argv, int width, int height);
+
 // The frame (created and shown if there is none yet) with the drawing window of unit 10 open,
 // maximised, and a black surface of the size, as start-up leaves it. Window thread.
 void open_drawing_window(int width, int height);
@@ -86,5 +92,19 @@ QImage surface_copy();
 
 // The colour of one pixel of the surface now.
 QRgb surface_pixel(int x, int y);
+
+// A file size limit while it lives: every write past it fails, as on a full disk, and root is
+// bound by it too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uint64_t old_limit_ = 0;
+    void (*old_handler_)(int) = nullptr;
+};
 
 } // namespace test_support
