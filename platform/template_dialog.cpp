@@ -239,7 +239,7 @@ class TemplateDialog final : public QDialog, public platform::DialogWindow {
 public:
     TemplateDialog(DialogRecord& record, const DialogTemplate& layout, QWidget* owner,
                    std::function<void()> on_closed)
-        : QDialog(owner, window_flags(layout.style)), record_(record),
+        : QDialog(owner, window_flags(layout.style)), record_(record), layout_(layout),
           on_closed_(std::move(on_closed)), centred_((layout.style & dialog_centred) != 0),
           draws_own_frame_(draws_own_frame(layout.style)) {
         setWindowTitle(platform::shown_text(layout.title));
@@ -341,9 +341,9 @@ private:
             if (record_.controls[index].kind == ControlKind::group_box)
                 widgets_[index]->lower();
         }
-        find_tab_stops(count);
+        tab_stops_ = platform::tab_stops(record_, layout);
         if (!tab_stops_.empty())
-            widgets_[landing_of(tab_stops_.front())]->setFocus();
+            widgets_[platform::tab_landing(record_, layout, tab_stops_.front())]->setFocus();
     }
 
     void build_control(int index, const ControlTemplate& control, const DialogUnits& units) {
@@ -356,7 +356,6 @@ private:
         if (widget->focusPolicy() != Qt::NoFocus)
             widget->installEventFilter(this);
         widgets_[index] = widget;
-        template_tab_stops_[index] = tab_stop;
         show_control(index);
     }
 
@@ -501,96 +500,24 @@ private:
         return true;
     }
 
-    void find_tab_stops(int count) {
-        for (int index = 0; index < count; ++index) {
-            const ControlRecord& control = record_.controls[index];
-            switch (control.kind) {
-            case ControlKind::push_button:
-                if (template_tab_stops_[index])
-                    tab_stops_.push_back(index);
-                break;
-            case ControlKind::horizontal_scroll_bar:
-                tab_stops_.push_back(index);
-                break;
-            case ControlKind::auto_radio_button:
-                if (index == first_radio_of_group(index))
-                    tab_stops_.push_back(index);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
-    bool is_radio(int index) const {
-        return record_.controls[index].kind == ControlKind::auto_radio_button;
-    }
-
-    bool in_same_group(int index, int other) const {
-        return record_.controls[index].group == record_.controls[other].group;
-    }
-
-    int first_radio_of_group(int radio) const {
-        for (int index = 0; index < radio; ++index) {
-            if (is_radio(index) && in_same_group(index, radio))
-                return index;
-        }
-        return radio;
-    }
-
-    // Where Tab lands for a stop: a radio group's checked button; with none checked, the button
-    // that the template makes a tab stop, or else the first.
-    int landing_of(int stop) const {
-        if (!is_radio(stop))
-            return stop;
-        int landing = stop;
-        for (int index = stop; index < record_.control_count && widgets_[index] != nullptr;
-             ++index) {
-            if (!is_radio(index) || !in_same_group(index, stop))
-                continue;
-            if (record_.controls[index].checked)
-                return index;
-            if (template_tab_stops_[index] && !template_tab_stops_[landing])
-                landing = index;
-        }
-        return landing;
-    }
-
     bool move_round_tab_stops(bool forward) {
         if (tab_stops_.empty() || !reaches_record(tab_stops_.back()))
             return false;
-        // A focused radio button stands for its group; no focus at all stands before the first.
-        int from = index_of(focusWidget());
-        if (from >= 0 && is_radio(from))
-            from = first_radio_of_group(from);
-        int stop = forward ? tab_stops_.front() : tab_stops_.back();
-        if (forward) {
-            const auto after = std::upper_bound(tab_stops_.begin(), tab_stops_.end(), from);
-            if (after != tab_stops_.end())
-                stop = *after;
-        } else {
-            const auto before = std::lower_bound(tab_stops_.begin(), tab_stops_.end(), from);
-            if (before != tab_stops_.begin())
-                stop = *std::prev(before);
-        }
-        widgets_[landing_of(stop)]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        const int stop =
+            platform::next_tab_stop(record_, tab_stops_, index_of(focusWidget()), forward);
+        widgets_[platform::tab_landing(record_, layout_, stop)]->setFocus(
+            forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
 
-    // The next (or previous) push or radio button of the control's group, round the group.
+    // A radio button is checked as the focus reaches it, as a click would.
     void move_within_group(int from, bool forward) {
-        const int count = record_.control_count;
-        for (int step = 1; step < count; ++step) {
-            const int index = (from + (forward ? step : count - step)) % count;
-            const ControlKind kind = record_.controls[index].kind;
-            if (widgets_[index] == nullptr || !in_same_group(index, from) ||
-                (kind != ControlKind::push_button && kind != ControlKind::auto_radio_button))
-                continue;
-            widgets_[index]->setFocus(Qt::OtherFocusReason);
-            if (is_radio(index))
-                static_cast<QAbstractButton*>(widgets_[index])->click();
+        const int index = platform::next_button_in_group(record_, from, forward);
+        if (index < 0 || widgets_[index] == nullptr)
             return;
-        }
+        widgets_[index]->setFocus(Qt::OtherFocusReason);
+        if (record_.controls[index].kind == ControlKind::auto_radio_button)
+            static_cast<QAbstractButton*>(widgets_[index])->click();
     }
 
     int index_of(const QObject* widget) const {
@@ -647,11 +574,11 @@ private:
     }
 
     DialogRecord& record_;
+    const DialogTemplate& layout_;
     std::function<void()> on_closed_;
     const bool centred_;
     const bool draws_own_frame_;
     std::array<QWidget*, dialog_control_capacity> widgets_{};
-    std::array<bool, dialog_control_capacity> template_tab_stops_{};
     std::vector<int> tab_stops_; // control indices, in template order
     QPushButton* default_button_ = nullptr;
     bool closed_ = false;
