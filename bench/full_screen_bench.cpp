@@ -10,6 +10,7 @@
 // edges of 2 pixels leaves it, drawn on a program thread as the program draws.
 #include "platform/area_scale.h"
 #include "platform/frame.h"
+#include "platform/full_screen_view.h"
 #include "platform/runtime.h"
 #include "platform/standard_commands.h"
 #include "platform/surface_view.h"

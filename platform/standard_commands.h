@@ -50,7 +50,4 @@ bool print_surface(QPrinter& printer);
 // socket before Qt opens it.
 void configure_print_dialog(QPrintDialog& dialog);
 
-// The full-screen view while it is shown; null otherwise.
-QWidget* full_screen_view();
-
 } // namespace platform

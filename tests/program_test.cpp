@@ -6,6 +6,7 @@
 #include "app/start_up.h"
 #include "dialogs/dialog_templates.h"
 #include "platform/frame.h"
+#include "platform/full_screen_view.h"
 #include "platform/runtime.h"
 #include "platform/standard_commands.h"
 #include "platform/surface_view.h"

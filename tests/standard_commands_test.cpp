@@ -5,6 +5,7 @@
 #include "app/program_state.h"
 #include "platform/file_replacement.h"
 #include "platform/frame.h"
+#include "platform/full_screen_view.h"
 #include "platform/picture_file.h"
 #include "platform/runtime.h"
 #include "platform/surface_view.h"

@@ -1,0 +1,154 @@
+// The full-screen view: the surface stretched over the whole screen by area, kept up to date as
+// the surface changes.
+#include "platform/full_screen_view.h"
+
+#include "platform/area_scale.h"
+#include "platform/frame.h"
+#include "platform/surface_view.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+// The surface stretched over the whole screen, each screen pixel the mean of the surface pixels
+// under it, so that every line of the picture leaves its trace however much the screen is
+// smaller. The view keeps the picture at the screen's size, scaled straight from the surface, and
+// brings up to date only the screen pixels that cover what the surface announces as new: it
+// follows a drawing as it grows, and painting never waits for the drawing thread.
+class FullScreenView : public QWidget {
+public:
+    explicit FullScreenView(QWidget* owner) : QWidget(owner, Qt::Window) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        connect(&surface_notifier(), &SurfaceNotifier::changed, this,
+                [this](const QRect& area) { take_changes(area); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (shown_.isNull())
+            painter.fillRect(rect(), Qt::black);
+        else
+            painter.drawImage(QPointF(0, 0), shown_);
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        if (shown_.size() == screen_pixels())
+            return;
+        const SurfaceReadLock lock;
+        scale_whole(lock);
+    }
+
+    void mouseReleaseEvent(QMouseEvent*) override { close(); }
+
+    // The frame takes the keyboard back, so that Alt+Enter there opens the view again.
+    void closeEvent(QCloseEvent* event) override {
+        if (QWidget* owner = parentWidget())
+            owner->activateWindow();
+        QWidget::closeEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && event->modifiers().testFlag(Qt::AltModifier))
+            close();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    // The view's size in the screen's own pixels.
+    QSize screen_pixels() const {
+        const qreal ratio = devicePixelRatioF();
+        return QSize(qRound(width() * ratio), qRound(height() * ratio));
+    }
+
+    // Scales the whole surface anew, at the view's size.
+    void scale_whole(const SurfaceReadLock& lock) {
+        const QImage surface = surface_image(lock);
+        const QSize target = screen_pixels();
+        if (surface.isNull() || target.isEmpty()) {
+            shown_ = QImage();
+            update();
+            return;
+        }
+        if (shown_.size() != target) {
+            shown_ = QImage(target, QImage::Format_RGB32);
+            shown_.setDevicePixelRatio(devicePixelRatioF());
+        }
+        if (!scale_.scales(surface.width(), surface.height(), target.width(), target.height()))
+            scale_ = AreaScale(surface.width(), surface.height(), target.width(), target.height());
+        scale_part(surface, Area{0, 0, target.width() - 1, target.height() - 1});
+    }
+
+    // From the surface's own pixels, which the caller has taken for reading.
+    void scale_part(const QImage& surface, const Area& part) {
+        scale_.scale(reinterpret_cast<const std::uint32_t*>(surface.constBits()),
+                     surface.bytesPerLine() / 4, reinterpret_cast<std::uint32_t*>(shown_.bits()),
+                     shown_.bytesPerLine() / 4, part);
+        // In the widget's own units, a pixel wider all round for their rounding.
+        const qreal ratio = devicePixelRatioF();
+        update(QRectF(part.left / ratio, part.top / ratio, (part.right - part.left + 1) / ratio,
+                      (part.bottom - part.top + 1) / ratio)
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1));
+    }
+
+    // Called while the repaint timer has the surface taken for reading.
+    void take_changes(const QRect& area) {
+        const SurfaceReadLock lock;
+        const QImage surface = surface_image(lock);
+        if (shown_.isNull() || surface.isNull() ||
+            !scale_.scales(surface.width(), surface.height(), shown_.width(), shown_.height())) {
+            scale_whole(lock);
+            return;
+        }
+        const Area part =
+            scale_.target_area_of(Area{area.left(), area.top(), area.right(), area.bottom()});
+        if (!part.empty())
+            scale_part(surface, part);
+    }
+
+    AreaScale scale_;
+    QImage shown_;
+};
+
+FullScreenView* shown_view = nullptr;
+
+} // namespace
+
+void open_full_screen_view() {
+    QWidget* owner = frame();
+    QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    auto* view = new FullScreenView(owner);
+    QObject::connect(view, &QObject::destroyed, [view] {
+        if (shown_view == view)
+            shown_view = nullptr;
+    });
+    shown_view = view;
+    view->setGeometry(screen->geometry());
+    view->showFullScreen();
+    view->activateWindow();
+    view->setFocus();
+}
+
+QWidget* full_screen_view() {
+    return shown_view != nullptr && shown_view->isVisible() ? shown_view : nullptr;
+}
+
+} // namespace platform
