@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -138,27 +139,44 @@ int write_all(int descriptor, const char* next, qint64 left) {
     return 0;
 }
 
-// The new file as a device for a content writer: every write goes straight to the file, and the
-// first error of the system ends the writing.
+// The new file as a device for a content writer. Writes are gathered into large blocks, since an
+// encoder writes a picture row by row; the first error of the system ends the writing.
 class NewFileDevice : public QIODevice {
 public:
     explicit NewFileDevice(int descriptor) : descriptor_(descriptor) {
+        block_.reserve(block_size);
         open(WriteOnly | Unbuffered);
     }
 
     bool isSequential() const override { return true; }
-    int error_number() const { return error_number_; }
+
+    // Writes what is gathered; returns 0, or the error number that ended the writing.
+    int write_gathered() {
+        if (error_number_ == 0 && !block_.empty())
+            error_number_ = write_all(descriptor_, block_.data(), block_.size());
+        block_.clear();
+        return error_number_;
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 length) override {
-        if (error_number_ == 0)
+        if (static_cast<qint64>(block_.size()) + length > block_size)
+            write_gathered();
+        if (error_number_ != 0)
+            return -1;
+        if (length >= block_size)
             error_number_ = write_all(descriptor_, data, length);
+        else
+            block_.insert(block_.end(), data, data + length);
         return error_number_ == 0 ? length : -1;
     }
 
 private:
+    static constexpr qint64 block_size = qint64{1} << 20;
+
     int descriptor_;
+    std::vector<char> block_;
     int error_number_ = 0;
 };
 
@@ -166,7 +184,7 @@ private:
 FileWriteResult fill_and_close(int descriptor, const ContentWriter& write_content) {
     NewFileDevice device(descriptor);
     QString reason = write_content(device);
-    int error = device.error_number();
+    int error = device.write_gathered();
     if (error == 0 && reason.isEmpty() && ::fsync(descriptor) != 0)
         error = errno;
     // A network file system may report a failed write only now.
