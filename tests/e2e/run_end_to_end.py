@@ -13,9 +13,10 @@ saved picture is checked pixel for pixel by dragon_picture_check against the dra
 out on its own from the closed turn rule (a PNG once ImageMagick has turned it into a BMP). At the
 end, and after a failure too, the package is removed again, and nothing of it may remain. It
 covers both turn modes, single colours and the gradient, a drawing stopped part way, "Выход" in
-the middle of a drawing and closing the frame, each ending with exit status 0 and no core file. The second run starts under LANG=C, where the frame's old-style window
-name (WM_NAME) must read as its _NET_WM_NAME does; and the program started on a display that does
-not answer must say so in one line and end with status 1.
+the middle of a drawing and closing the frame, each ending with exit status 0 and no core file.
+The second run starts under LANG=C, where the frame's old-style window name (WM_NAME) must read as
+its _NET_WM_NAME does; and the program started on a display that does not answer must say so in
+one line and end with status 1.
 
 Every step leaves a screenshot in the work folder (NN-step.png); a failing step says which step
 failed and why, and keeps the screenshot of that moment (NN-step-FAILED.png).
