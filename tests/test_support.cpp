@@ -49,7 +49,8 @@ void run_on_program_thread(const std::function<void()>& work) {
         done.store(true, std::memory_order_release);
         // Wakes the window thread, which waits below for events rather than spinning: on a
         // busy machine a spinning window thread would take its CPU from the work.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     while (!done.load(std::memory_order_acquire))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
