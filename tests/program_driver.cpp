@@ -93,8 +93,12 @@ void choose(int menu, int item) {
     on_window([=] {
         QAction* action = menu_item(menu, item);
         ASSERT_NE(action, nullptr);
-        // The command runs from the event loop, as after a click, not inside this call.
-        QTimer::singleShot(0, action, [action] {
+        // The command runs from the event loop, as after a click, not inside this call: from a
+        // timer, as a click comes from the window system. A zero timeout would post the command
+        // as an event instead, and a command that runs a loop of its own ("Новый" waiting for the
+        // renderer) from inside the delivery of posted events could never be given the events
+        // posted just before it: the user's next looks at the window would wait for ever.
+        QTimer::singleShot(1, action, [action] {
             if (action->isEnabled() && QApplication::activeModalWidget() == nullptr)
                 action->trigger();
         });

@@ -47,13 +47,13 @@ void run_on_program_thread(const std::function<void()>& work) {
     std::thread program([&] {
         work();
         done.store(true, std::memory_order_release);
-        // Wakes the window thread, which waits below for events rather than spinning: on a
-        // busy machine a spinning window thread would take its CPU from the work.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
-    while (!done.load(std::memory_order_acquire))
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // The window thread serves its events meanwhile and sleeps between rounds rather than
+    // spinning: on a busy machine a spinning window thread would take its CPU from the work.
+    while (!done.load(std::memory_order_acquire)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
     program.join();
 }
 
