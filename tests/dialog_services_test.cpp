@@ -214,10 +214,14 @@ TEST_F(DialogServices, InitCopiesTheTemplate) {
         text_view label;
     };
     const Expected expected[] = {
-        {1088, push_button, u"OK"},         {1107, auto_radio_button, u"512 Kb"},
-        {1108, auto_radio_button, u"1 Mb"}, {1109, auto_radio_button, u"2 Mb"},
-        {1110, auto_radio_button, u"4 Mb"}, {1111, auto_radio_button, u"8 Mb"},
-        {1086, group_box, u"Video memory"}, {1113, text, u"resolution"},
+        {next_button, push_button, u"OK"},
+        {size_512_kb_button, auto_radio_button, u"512 Kb"},
+        {size_1_mb_button, auto_radio_button, u"1 Mb"},
+        {size_2_mb_button, auto_radio_button, u"2 Mb"},
+        {size_4_mb_button, auto_radio_button, u"4 Mb"},
+        {size_8_mb_button, auto_radio_button, u"8 Mb"},
+        {memory_group_box, group_box, u"Video memory"},
+        {resolution_text, text, u"resolution"},
     };
     for (int index = 0; index < 8; ++index) {
         const ControlRecord& control = dialog.controls[index];
@@ -233,16 +237,17 @@ TEST_F(DialogServices, GroupsFollowTheGroupStarts) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     // Before the only group start, the five size buttons share group 0.
-    for (int id : {1107, 1108, 1109, 1110, 1111})
+    for (int id : {size_512_kb_button, size_1_mb_button, size_2_mb_button, size_4_mb_button,
+                   size_8_mb_button})
         EXPECT_EQ(find_record(dialog, id)->group, 0) << id;
-    EXPECT_NE(find_record(dialog, 1113)->group, 0);
+    EXPECT_NE(find_record(dialog, resolution_text)->group, 0);
 
     ASSERT_TRUE(dialog_init(parameters_template_id, dialog));
-    const std::int32_t turns = find_record(dialog, 1012)->group;
-    const std::int32_t colours = find_record(dialog, 1116)->group;
-    EXPECT_EQ(find_record(dialog, 1013)->group, turns);
+    const std::int32_t turns = find_record(dialog, one_way_button)->group;
+    const std::int32_t colours = find_record(dialog, white_button)->group;
+    EXPECT_EQ(find_record(dialog, alternating_button)->group, turns);
     EXPECT_NE(turns, colours);
-    for (int id : {1117, 1118, 1122, 1128})
+    for (int id : {green_button, pink_button, blue_button, multicolour_button})
         EXPECT_EQ(find_record(dialog, id)->group, colours) << id;
 }
 
@@ -517,9 +522,10 @@ TEST_F(DialogServices, GroupBoxesLieBelowTheOtherControls) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     run_with(dialog, [&](QWidget* window) {
-        QWidget* box = test_support::dialog_control(window, 1086);
+        QWidget* box = test_support::dialog_control(window, memory_group_box);
         ASSERT_NE(box, nullptr);
-        for (int id : {1107, 1108, 1109, 1110, 1111}) {
+        for (int id : {size_512_kb_button, size_1_mb_button, size_2_mb_button, size_4_mb_button,
+                       size_8_mb_button}) {
             QAbstractButton* button = control<QAbstractButton>(window, id);
             ASSERT_NE(button, nullptr);
             const QPoint centre = button->mapTo(window, button->rect().center());
@@ -527,8 +533,9 @@ TEST_F(DialogServices, GroupBoxesLieBelowTheOtherControls) {
             EXPECT_EQ(window->childAt(button->mapTo(window, radio_indicator(button))), button)
                 << id << " is on top";
         }
-        click_radio(window, 1108);
-        EXPECT_EQ(widget_states(window, {1107, 1108, 1109}), (std::vector<int>{0, 1, 0}));
+        click_radio(window, size_1_mb_button);
+        EXPECT_EQ(widget_states(window, {size_512_kb_button, size_1_mb_button, size_2_mb_button}),
+                  (std::vector<int>{0, 1, 0}));
     });
 }
 
@@ -980,8 +987,8 @@ TEST_F(DialogServices, GeometryInDialogUnits) {
         EXPECT_EQ(window->font().family(), "DejaVu Sans");
         EXPECT_EQ(window->font().pointSize(), 8);
         EXPECT_EQ(window->size(), test_support::dialog_units_in_pixels({0, 0, 186, 126}).size());
-        // The text 1113 stands at 10, 110 and measures 165 by 9 units.
-        QWidget* line = test_support::dialog_control(window, 1113);
+        // The resolution text stands at 10, 110 and measures 165 by 9 units.
+        QWidget* line = test_support::dialog_control(window, resolution_text);
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(test_support::place_in_dialog(window, line),
                   test_support::dialog_units_in_pixels({10, 110, 165, 9}));
@@ -1039,9 +1046,9 @@ TEST_F(DialogServices, UntitledDialogsDrawTheirOwnFrame) {
 TEST_F(DialogServices, SunkenTextIsNotCut) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
-    dialog_set_text(dialog, 1113, u"разрешение 1600 на 1200");
+    dialog_set_text(dialog, resolution_text, u"разрешение 1600 на 1200");
     run_with(dialog, [&](QWidget* window) {
-        QLabel* line = control<QLabel>(window, 1113);
+        QLabel* line = control<QLabel>(window, resolution_text);
         ASSERT_NE(line, nullptr);
         // The same text in a box of room enough shows how many rows of ink it has.
         QLabel roomy(line->text());
@@ -1058,9 +1065,9 @@ TEST_F(DialogServices, SunkenTextIsNotCut) {
 TEST_F(DialogServices, GroupBoxFrameRunsThroughItsCaption) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
-    dialog_set_text(dialog, 1086, u"Сколько у вас видеопамяти?");
+    dialog_set_text(dialog, memory_group_box, u"Сколько у вас видеопамяти?");
     run_with(dialog, [&](QWidget* window) {
-        QGroupBox* box = control<QGroupBox>(window, 1086);
+        QGroupBox* box = control<QGroupBox>(window, memory_group_box);
         ASSERT_NE(box, nullptr);
         const QImage image = box->grab().toImage();
         const QColor face = box->palette().color(QPalette::Window);
@@ -1077,7 +1084,7 @@ TEST_F(DialogServices, GroupBoxFrameRunsThroughItsCaption) {
             ink_rows(image.copy(image.width() / 2 - 20, 0, 40, image.height()));
         ASSERT_FALSE(caption.empty());
         EXPECT_LT(caption.front(), caption_middle) << "the caption's ink rises above the line";
-        QWidget* first = test_support::dialog_control(window, 1107);
+        QWidget* first = test_support::dialog_control(window, size_512_kb_button);
         ASSERT_NE(first, nullptr);
         EXPECT_GT(first->y() - box->y(), top_line) << "the first button sits below the line";
     });
