@@ -33,6 +33,10 @@ namespace {
 
 using enum ControlKind;
 
+// The size buttons of the video memory template, in its order.
+constexpr int size_buttons[] = {size_512_kb_button, size_1_mb_button, size_2_mb_button,
+                                size_4_mb_button, size_8_mb_button};
+
 // A template of every control kind, with two radio groups, a group box over one of them and
 // three tab stops (10, 11 and 32).
 constexpr std::int32_t layout_template_id = 9001;
@@ -237,8 +241,7 @@ TEST_F(DialogServices, GroupsFollowTheGroupStarts) {
     DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     // Before the only group start, the five size buttons share group 0.
-    for (int id : {size_512_kb_button, size_1_mb_button, size_2_mb_button, size_4_mb_button,
-                   size_8_mb_button})
+    for (int id : size_buttons)
         EXPECT_EQ(find_record(dialog, id)->group, 0) << id;
     EXPECT_NE(find_record(dialog, resolution_text)->group, 0);
 
@@ -524,8 +527,7 @@ TEST_F(DialogServices, GroupBoxesLieBelowTheOtherControls) {
     run_with(dialog, [&](QWidget* window) {
         QWidget* box = test_support::dialog_control(window, memory_group_box);
         ASSERT_NE(box, nullptr);
-        for (int id : {size_512_kb_button, size_1_mb_button, size_2_mb_button, size_4_mb_button,
-                       size_8_mb_button}) {
+        for (int id : size_buttons) {
             QAbstractButton* button = control<QAbstractButton>(window, id);
             ASSERT_NE(button, nullptr);
             const QPoint centre = button->mapTo(window, button->rect().center());
