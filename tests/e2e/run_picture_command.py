@@ -278,6 +278,25 @@ def as_user(user):
     return drop_privileges
 
 
+def with_sanitizer_files_in(place, environment):
+    """The environment with every sanitizer's suppressions file copied into the place, for a user
+    who may not reach the build's own copy."""
+    moved = dict(environment)
+    for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
+        if "suppressions=" not in moved.get(key, ""):
+            continue
+        options = []
+        for option in moved[key].replace(":", " ").split():
+            name, _, value = option.partition("=")
+            if name == "suppressions" and value:
+                value = shutil.copy(value, os.path.join(place, f"{key.lower()}.supp"))
+                os.chmod(value, 0o644)
+                option = f"{name}={value}"
+            options.append(option)
+        moved[key] = " ".join(options)
+    return moved
+
+
 def check_unwritable(runner, environments):
     def expect_not_written(result, path, setting):
         expect_status(result, 1)
@@ -314,7 +333,8 @@ def check_unwritable(runner, environments):
 
     def read_only_folder():
         # Root may write anywhere, so as root the command runs as the user nobody, from a copy of
-        # the program in a folder of its own: the build may lie where nobody may not go.
+        # the program and of the sanitizers' files in a folder of its own: the build may lie where
+        # nobody may not go.
         user = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
         place = tempfile.mkdtemp(prefix="dragon_read_only_")
         folder = os.path.join(place, "pictures")
@@ -330,6 +350,8 @@ def check_unwritable(runner, environments):
             os.chmod(path, 0o666)
             os.chmod(folder, 0o555)
             for setting, environment in environments.items():
+                if user:
+                    environment = with_sanitizer_files_in(place, environment)
                 result = runner.run(["--render", path, "--preset", "1"], environment,
                                     preexec=as_user(user) if user else None, program=program)
                 expect_not_written(result, path, setting)
