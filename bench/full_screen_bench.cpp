@@ -8,12 +8,12 @@
 //   scale/...     the scale alone, on plain blocks of pixels: the whole surface, and a part.
 // The surface holds a lattice of 1-pixel lines, every other row and column, as a dragon with
 // edges of 2 pixels leaves it, drawn on a program thread as the program draws.
-#include "platform/area_scale.h"
-#include "platform/frame.h"
-#include "platform/full_screen_view.h"
-#include "platform/runtime.h"
-#include "platform/standard_commands.h"
-#include "platform/surface_view.h"
+#include "platform/frame/frame.h"
+#include "platform/frame/standard_commands.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/area_scale.h"
+#include "platform/surface/full_screen_view.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

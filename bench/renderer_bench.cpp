@@ -20,8 +20,8 @@
 #include "app/program_state.h"
 #include "engine/fold_sequence.h"
 #include "engine/renderer.h"
-#include "platform/frame.h"
-#include "platform/runtime.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/fixed_text.h"
-#include "platform/line_raster.h"
-#include "platform/surface_lock.h"
+#include "platform/surface/line_raster.h"
+#include "platform/surface/surface_lock.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // then every pixel of many sizes against a reference that adds up the covered part of every source
 // pixel in both directions at once, and the area of target pixels that a change of the source
 // reaches.
-#include "platform/area_scale.h"
+#include "platform/surface/area_scale.h"
 #include "tests/area_mean.h"
 
 #include <gtest/gtest.h>

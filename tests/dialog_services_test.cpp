@@ -1,8 +1,8 @@
 // The dialog services on the offscreen platform: records, groups, scroll bars, keys, closing and
 // the dialogs they build, driven with real mouse and key events.
 #include "dialogs/dialog_templates.h"
-#include "platform/dialog_record.h"
 #include "platform/dialog_services.h"
+#include "platform/dialogs/dialog_record.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

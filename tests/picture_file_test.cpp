@@ -1,6 +1,6 @@
 // Picture files on the real platform layer: the format by the name, the pixels that a BMP and a
 // PNG hold, and failures that leave an existing file as it was and nothing beside it.
-#include "platform/picture_file.h"
+#include "platform/files/picture_file.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "app/program_state.h"
 #include "dialogs/dialog_templates.h"
-#include "platform/frame.h"
-#include "platform/runtime.h"
-#include "platform/surface_view.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

@@ -1,6 +1,6 @@
 // The tests' main(): the offscreen platform, one application object, and an exit that does not
 // wait for a program thread that some tests leave running.
-#include "platform/runtime.h"
+#include "platform/process/runtime.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

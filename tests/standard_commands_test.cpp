@@ -1,14 +1,14 @@
 // The standard commands on the real platform layer: saving as BMP or PNG, printing, full screen,
 // About, exit and the commands that do nothing.
-#include "platform/standard_commands.h"
+#include "platform/frame/standard_commands.h"
 
 #include "app/program_state.h"
-#include "platform/file_replacement.h"
-#include "platform/frame.h"
-#include "platform/full_screen_view.h"
-#include "platform/picture_file.h"
-#include "platform/runtime.h"
-#include "platform/surface_view.h"
+#include "platform/files/file_replacement.h"
+#include "platform/files/picture_file.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/full_screen_view.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/area_mean.h"
 #include "tests/test_support.h"

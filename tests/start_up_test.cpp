@@ -3,8 +3,8 @@
 // in the About box of the whole program (program_test).
 #include "app/program_state.h"
 #include "app/start_up.h"
-#include "platform/frame.h"
-#include "platform/runtime.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

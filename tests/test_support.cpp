@@ -1,9 +1,9 @@
 // Helpers for tests that drive the real platform layer on the offscreen platform.
 #include "tests/test_support.h"
 
-#include "platform/frame.h"
-#include "platform/runtime.h"
-#include "platform/surface_view.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 
 #include <gtest/gtest.h>

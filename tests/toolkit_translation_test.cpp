@@ -2,8 +2,8 @@
 // dialog, the scroll bars' menus and the drawing window's system menu, as the real commands and
 // windows show them; the program's own texts among them as they were. Without Qt's translation the
 // program says so in one line and runs on in English.
-#include "platform/frame.h"
-#include "platform/runtime.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

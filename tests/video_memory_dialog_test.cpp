@@ -3,8 +3,8 @@
 #include "app/program_state.h"
 #include "dialogs/dialog_templates.h"
 #include "dialogs/video_memory_dialog.h"
-#include "platform/frame.h"
-#include "platform/runtime.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The window services on the real platform layer: the frame's menus, the status bar, the drawing
 // window, the surface and its lines, colours, the lock that drawing shares with the readers, and
 // the message box.
-#include "platform/frame.h"
-#include "platform/menus.h"
-#include "platform/runtime.h"
-#include "platform/surface_view.h"
+#include "platform/frame/frame.h"
+#include "platform/frame/menus.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/expected_dragon.h"
 #include "tests/test_support.h"

@@ -3,7 +3,7 @@
 // readers. The program never includes this header.
 #pragma once
 
-#include "platform/surface_lock.h"
+#include "platform/surface/surface_lock.h"
 
 #include <QObject>
 #include <QRect>

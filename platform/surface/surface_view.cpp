@@ -1,10 +1,10 @@
 // The surface and its view: the pixels that the drawing calls write, the drawing calls that are
 // not inline, the widget that paints the pixels and the timer that repaints what changed.
-#include "platform/surface_view.h"
+#include "platform/surface/surface_view.h"
 
-#include "platform/line_raster.h"
-#include "platform/runtime.h"
-#include "platform/surface_lock.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/line_raster.h"
+#include "platform/surface/surface_lock.h"
 #include "platform/window_services.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
 // The surface lock: taking and releasing the surface for drawing, and for reading.
-#include "platform/surface_lock.h"
+#include "platform/surface/surface_lock.h"
 
 #include <cassert>
 #include <mutex>

@@ -1,10 +1,10 @@
 // The full-screen view: the surface stretched over the whole screen by area, kept up to date as
 // the surface changes.
-#include "platform/full_screen_view.h"
+#include "platform/surface/full_screen_view.h"
 
-#include "platform/area_scale.h"
-#include "platform/frame.h"
-#include "platform/surface_view.h"
+#include "platform/frame/frame.h"
+#include "platform/surface/area_scale.h"
+#include "platform/surface/surface_view.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

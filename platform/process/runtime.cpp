@@ -1,7 +1,7 @@
 // The application object, the program thread and calls carried over to the window thread.
-#include "platform/runtime.h"
+#include "platform/process/runtime.h"
 
-#include "platform/surface_lock.h"
+#include "platform/surface/surface_lock.h"
 #include "platform/window_services.h"
 
 #include <QApplication>

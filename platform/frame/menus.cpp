@@ -1,9 +1,9 @@
 // The program's menus: collected before the frame exists, then built into its bar as QActions;
 // numbered among the program's own menus, whatever else the bar carries in its corners.
-#include "platform/menus.h"
+#include "platform/frame/menus.h"
 
+#include "platform/process/runtime.h"
 #include "platform/qt_text.h"
-#include "platform/runtime.h"
 #include "platform/window_services.h"
 
 #include <QAction>

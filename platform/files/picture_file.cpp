@@ -1,7 +1,7 @@
 // Picture files: the formats, the one rule that picks a file's format, and the writing.
-#include "platform/picture_file.h"
+#include "platform/files/picture_file.h"
 
-#include "platform/file_replacement.h"
+#include "platform/files/file_replacement.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // lattice. It knows no lock and no Qt; whoever calls it has both blocks to itself.
 #pragma once
 
-#include "platform/line_raster.h"
+#include "platform/surface/line_raster.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // The frame: a main window with the program's menu bar, a status bar and an MDI area holding the
 // drawing window, a scroll area over the surface that the mouse and the keys pan. Also the message
 // box and the About text.
-#include "platform/frame.h"
+#include "platform/frame/frame.h"
 
 #include "platform/dialog_services.h"
-#include "platform/menus.h"
+#include "platform/frame/menus.h"
+#include "platform/process/runtime.h"
 #include "platform/qt_text.h"
-#include "platform/runtime.h"
-#include "platform/surface_view.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The line raster's out-of-line part: lines that need clipping, slanted lines, filling, and the
 // changed area.
-#include "platform/line_raster.h"
+#include "platform/surface/line_raster.h"
 
 #include <algorithm>
 #include <cstdlib>

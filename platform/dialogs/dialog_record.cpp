@@ -1,9 +1,9 @@
 // The dialog record: templates loaded into records, the controls' labels, values and callbacks, and
 // the rules they follow (radio groups, scroll ranges). A shown dialog is reached only through its
 // DialogWindow.
-#include "platform/dialog_record.h"
+#include "platform/dialogs/dialog_record.h"
 
-#include "platform/runtime.h"
+#include "platform/process/runtime.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Writing a whole file through a new file beside it, and the Russian texts of the system's errors.
-#include "platform/file_replacement.h"
+#include "platform/files/file_replacement.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // this header.
 #pragma once
 
-#include "platform/picture_file.h"
+#include "platform/files/picture_file.h"
 
 #include <QRect>
 #include <QSize>

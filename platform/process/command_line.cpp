@@ -1,11 +1,11 @@
 // The command line, read with QCommandLineParser: our own options and Qt's. A picture made
 // without a window runs here, on a thread of its own that draws while this one waits; so do the
 // help and the version, and one line about any mistake.
-#include "platform/command_line.h"
+#include "platform/process/command_line.h"
 
-#include "platform/picture_file.h"
-#include "platform/surface_lock.h"
-#include "platform/surface_view.h"
+#include "platform/files/picture_file.h"
+#include "platform/surface/surface_lock.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QCommandLineOption>

@@ -1,11 +1,11 @@
 // The platform's standard commands: save as BMP or PNG, print, full screen, About and exit.
-#include "platform/standard_commands.h"
+#include "platform/frame/standard_commands.h"
 
-#include "platform/file_replacement.h"
-#include "platform/frame.h"
-#include "platform/full_screen_view.h"
-#include "platform/runtime.h"
-#include "platform/surface_view.h"
+#include "platform/files/file_replacement.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/full_screen_view.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QBuffer>

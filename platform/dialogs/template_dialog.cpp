@@ -1,9 +1,9 @@
 // The template dialog: Qt widgets built from a dialog template and kept in step with its record,
 // and the modal run that shows it on the window thread.
-#include "platform/dialog_record.h"
-#include "platform/frame.h"
+#include "platform/dialogs/dialog_record.h"
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
 #include "platform/qt_text.h"
-#include "platform/runtime.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The process entry point: the window thread's start-up, then its message loop.
-#include "platform/command_line.h"
-#include "platform/frame.h"
-#include "platform/runtime.h"
+#include "platform/frame/frame.h"
+#include "platform/process/command_line.h"
+#include "platform/process/runtime.h"
 #include "platform/window_services.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The scale by area: a table of weights for each axis, then sums over them, down the rows first
 // and then across.
-#include "platform/area_scale.h"
+#include "platform/surface/area_scale.h"
 
 #include <algorithm>
 #include <bit>
