@@ -3,7 +3,7 @@
 // DialogWindow.
 #include "platform/dialogs/dialog_record.h"
 
-#include "platform/process/runtime.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // and the modal run that shows it on the window thread.
 #include "platform/dialogs/dialog_record.h"
 #include "platform/frame/frame.h"
-#include "platform/process/runtime.h"
 #include "platform/qt_text.h"
+#include "platform/threads.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,9 +5,9 @@
 
 #include "platform/dialog_services.h"
 #include "platform/frame/menus.h"
-#include "platform/process/runtime.h"
 #include "platform/qt_text.h"
 #include "platform/surface/surface_view.h"
+#include "platform/threads.h"
 #include "platform/window_services.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // numbered among the program's own menus, whatever else the bar carries in its corners.
 #include "platform/frame/menus.h"
 
-#include "platform/process/runtime.h"
 #include "platform/qt_text.h"
+#include "platform/threads.h"
 #include "platform/window_services.h"
 
 #include <QAction>

@@ -3,9 +3,9 @@
 
 #include "platform/files/file_replacement.h"
 #include "platform/frame/frame.h"
-#include "platform/process/runtime.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
+#include "platform/threads.h"
 #include "platform/window_services.h"
 
 #include <QBuffer>
@@ -343,7 +343,7 @@ void command_full_screen(std::int32_t) {
         if (QWidget* view = platform::full_screen_view())
             view->close();
         else
-            platform::open_full_screen_view();
+            platform::open_full_screen_view(platform::frame());
     });
 }
 

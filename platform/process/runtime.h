@@ -1,9 +1,9 @@
-// The platform's run time: the application object, the two threads and the one hand-over between
-// them. Shared by the platform's modules, main() and the tests; the program never includes this
-// header.
+// The platform's run time: the application object and the program thread, for main() and the
+// tests. The hand-over that the other rooms use is in platform/threads.h. The program never
+// includes this header.
 #pragma once
 
-#include <functional>
+#include "platform/threads.h"
 
 class QApplication;
 class QString;
@@ -21,17 +21,7 @@ QApplication& create_application(int& argc, char** argv);
 // one line on stderr says so, and false is returned.
 bool load_toolkit_translation(const QString& folder);
 
-bool on_window_thread();
-
-// Runs the work on the window thread and returns when it is done; the work may run a modal loop
-// of its own there. From another thread the caller releases the surface first, so that the window
-// thread can always read it meanwhile. Called on the window thread, it simply runs the work.
-void call_on_window_thread(const std::function<void()>& work);
-
 // Starts the program thread on the routine, one priority step below normal.
 void start_program_thread(void (*routine)());
-
-// Ends the process at once with status 0, wherever the program thread is.
-[[noreturn]] void exit_process();
 
 } // namespace platform

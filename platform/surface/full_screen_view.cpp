@@ -2,7 +2,6 @@
 // the surface changes.
 #include "platform/surface/full_screen_view.h"
 
-#include "platform/frame/frame.h"
 #include "platform/surface/area_scale.h"
 #include "platform/surface/surface_view.h"
 
@@ -132,8 +131,7 @@ FullScreenView* shown_view = nullptr;
 
 } // namespace
 
-void open_full_screen_view() {
-    QWidget* owner = frame();
+void open_full_screen_view(QWidget* owner) {
     QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
     auto* view = new FullScreenView(owner);
     QObject::connect(view, &QObject::destroyed, [view] {

@@ -2,9 +2,9 @@
 // not inline, the widget that paints the pixels and the timer that repaints what changed.
 #include "platform/surface/surface_view.h"
 
-#include "platform/process/runtime.h"
 #include "platform/surface/line_raster.h"
 #include "platform/surface/surface_lock.h"
+#include "platform/threads.h"
 #include "platform/window_services.h"
 
 #include <QImage>
