@@ -5,13 +5,14 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own texts (its dialogs and menus) in Russian, as the program speaks.
+# zlib1g-dev: zlib, which the program's own PNG encoder compresses with.
 build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-                fonts-dejavu-core qt6-translations-l10n)
+                fonts-dejavu-core qt6-translations-l10n zlib1g-dev)
 # dpkg-dev: dpkg-shlibdeps, which cpack asks for the libraries the program needs; file: how cpack
 # tells the program's files from the others.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3 python3-pil zlib1g-dev lintian)
+               imagemagick python3 python3-pil lintian)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

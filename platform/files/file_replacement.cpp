@@ -183,16 +183,16 @@ private:
 // Writes, flushes and closes the new file: an empty result, or what stopped it.
 FileWriteResult fill_and_close(int descriptor, const ContentWriter& write_content) {
     NewFileDevice device(descriptor);
-    QString reason = write_content(device);
+    const FileWriteResult content = write_content(device);
     int error = device.write_gathered();
-    if (error == 0 && reason.isEmpty() && ::fsync(descriptor) != 0)
+    if (error == 0 && content.written() && ::fsync(descriptor) != 0)
         error = errno;
     // A network file system may report a failed write only now.
-    if (::close(descriptor) != 0 && error == 0 && reason.isEmpty() && errno != EINTR)
+    if (::close(descriptor) != 0 && error == 0 && content.written() && errno != EINTR)
         error = errno;
     if (error != 0)
         return system_refusal(error);
-    return {0, reason};
+    return content;
 }
 
 } // namespace
@@ -245,7 +245,7 @@ FileWriteResult replace_file(const QString& path, const ContentWriter& write_con
 FileWriteResult replace_file(const QString& path, const QByteArray& bytes) {
     return replace_file(path, [&bytes](QIODevice& device) {
         device.write(bytes);
-        return QString();
+        return FileWriteResult{};
     });
 }
 

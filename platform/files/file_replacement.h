@@ -24,10 +24,10 @@ struct FileWriteResult {
     bool written() const { return reason.isEmpty(); }
 };
 
-// Puts the whole new content into the device; returns an empty text once it has, or why it could
-// not make the content. A write that the system refuses fails in the device, and its error is
-// the reason then.
-using ContentWriter = std::function<QString(QIODevice& device)>;
+// Puts the whole new content into the device; returns an empty result once it has, or why it
+// could not make the content (with the system's error, such as ENOMEM, where there is one). A
+// write that the system refuses fails in the device, and its error is the reason then.
+using ContentWriter = std::function<FileWriteResult(QIODevice& device)>;
 
 // Makes what the writer puts out the whole new content of the file at the path. It goes into a
 // new file in the same folder first, which replaces the old file only once every byte is written

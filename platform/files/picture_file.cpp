@@ -2,8 +2,8 @@
 #include "platform/files/picture_file.h"
 
 #include "platform/files/file_replacement.h"
+#include "platform/files/png_encoder.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -14,26 +14,20 @@ namespace platform {
 
 namespace {
 
-// Qt writes an RGB32 image as a 24-bit uncompressed BMP, and as an 8-bit RGB PNG.
+// Qt writes an RGB32 image as a 24-bit uncompressed BMP.
 constexpr std::array<PictureFormat, 2> formats{{
-    {"Bitmap Files(*.bmp)", "bmp", "BMP"},
-    {"PNG Files(*.png)", "png", "PNG"},
+    {"Bitmap Files(*.bmp)", "bmp", PictureKind::bmp},
+    {"PNG Files(*.png)", "png", PictureKind::png},
 }};
 
 const QString encoding_failed = QStringLiteral("Рисунок не удалось закодировать.");
 
-// A BMP goes straight into the file, so that the largest surface is not held twice. A PNG, a
-// small fraction of the surface, is encoded in memory first: libpng prints a line of its own on
-// the standard error when a write fails under it.
-QString encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
-    if (&format != &png_format())
-        return QImageWriter(&device, format.encoder).write(picture) ? QString() : encoding_failed;
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, format.encoder).write(picture))
-        return encoding_failed;
-    device.write(encoded);
+// Both go straight into the file, so that the largest surface is not held twice.
+FileWriteResult encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
+    if (format.kind == PictureKind::png)
+        return write_png(picture, device);
+    if (!QImageWriter(&device, "BMP").write(picture))
+        return {0, encoding_failed};
     return {};
 }
 

@@ -11,16 +11,19 @@ class QImage;
 
 namespace platform {
 
+enum class PictureKind { bmp, png };
+
 // One format: the save dialog's filter for it, the suffix that names it (and that the dialog adds
-// to a name without one), and the name of Qt's encoder.
+// to a name without one), and what kind of file it is.
 struct PictureFormat {
     const char* filter;
     const char* suffix;
-    const char* encoder;
+    PictureKind kind;
 };
 
 // Every format, in the save dialog's order. The first, an uncompressed 24-bit BMP, is the default;
-// the second, PNG, is as exact and far smaller.
+// the second, an 8-bit RGB PNG from our own encoder (png_encoder.h), is as exact and far
+// smaller.
 std::span<const PictureFormat> picture_formats();
 
 const PictureFormat& bmp_format();
