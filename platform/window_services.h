@@ -7,6 +7,10 @@
 #include "platform/surface/surface_lock.h"
 
 #include <cstdint>
+#include <span>
+
+// red + 256 * green + 65536 * blue, each component cut to its low 8 bits (rgb, below).
+using colour_value = std::int32_t;
 
 // ---------------------------------------------------------------------------------------------
 // Provided by the program, called by the platform.
@@ -44,6 +48,33 @@ struct PictureResult {
 // windowless surface, and writes it with write_surface_file. The platform runs it on a thread of
 // its own that draws, with no window thread to serve calls, and waits for it to return.
 PictureResult render_picture(const PictureRequest& request);
+
+// One edge of a picture: its two ends in surface pixels, both of them drawn, and its colour.
+struct PictureEdge {
+    std::int32_t from_x, from_y;
+    std::int32_t to_x, to_y;
+    colour_value colour;
+};
+
+// Takes a picture as describe_picture tells it: first the surface's size and background, then
+// every edge drawn on it, in the order of drawing, a batch at a time; a later edge covers an
+// earlier one where they meet.
+class PictureSink {
+public:
+    virtual void begin(std::int32_t width, std::int32_t height, colour_value background) = 0;
+    virtual void edges(std::span<const PictureEdge> edges) = 0;
+
+protected:
+    ~PictureSink() = default;
+};
+
+// Tells the sink what the surface shows, from the program state rather than its pixels, for a
+// picture file that keeps the edges: the grey of start-up, or the last drawing's background and
+// the edges it drew, all of them or those up to where it was stopped. Waits first until the
+// renderer has let go (serving the program thread's calls meanwhile), so that a drawing just
+// stopped has finished its last edge. The platform calls it on the window thread for the save
+// command, and on render_picture's thread for the picture made without a window.
+void describe_picture(PictureSink& sink);
 
 // ---------------------------------------------------------------------------------------------
 // Windows.
@@ -94,8 +125,6 @@ bool activate_window(std::int32_t unit);
 // Drawing on the surface. These run on the calling thread, straight on the surface, and only the
 // program thread draws.
 
-// red + 256 * green + 65536 * blue, each component cut to its low 8 bits.
-using colour_value = std::int32_t;
 colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue);
 
 // Both return the colour that was set before.

@@ -11,8 +11,9 @@ build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-de
 # dpkg-dev: dpkg-shlibdeps, which cpack asks for the libraries the program needs; file: how cpack
 # tells the program's files from the others.
 package_packages=(dpkg-dev file)
+# librsvg2-bin: rsvg-convert, the independent renderer that the SVG files are checked with.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3 python3-pil lintian)
+               imagemagick python3 python3-pil librsvg2-bin lintian)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in
