@@ -21,8 +21,9 @@
 
 namespace {
 
-// How a dialog stands among the windows. Its owner, its window flags and what of its frame it
-// draws itself are decided here and nowhere else, from the style of its template.
+// How a dialog stands among the windows: its owner, its window flags and modality, whether it
+// draws its own frame and whether it is centred. They are decided here alone, from the style of
+// its template.
 struct WindowDecoration {
     QWidget* owner;
     Qt::WindowFlags flags;
