@@ -3,6 +3,7 @@
 #include "dialogs/dialog_templates.h"
 #include "platform/dialog_services.h"
 #include "platform/dialogs/dialog_record.h"
+#include "platform/inspection.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,17 @@ constexpr DialogTemplate close_box_template = {close_box_template_id,
                                                8,
                                                default_controls};
 
-void register_test_templates() {
-    static const bool registered = [] {
-        platform::register_dialog_template(layout_template);
-        platform::register_dialog_template(default_template);
-        platform::register_dialog_template(close_box_template);
-        return true;
+// Serves the program's resources with the tests' templates beside the program's own.
+void serve_test_templates() {
+    static const std::vector<const DialogTemplate*> templates = [] {
+        std::vector<const DialogTemplate*> all(program_resources.dialog_templates.begin(),
+                                               program_resources.dialog_templates.end());
+        all.insert(all.end(), {&layout_template, &default_template, &close_box_template});
+        return all;
     }();
-    (void)registered;
+    static const ProgramResources resources{templates, program_resources.bitmaps,
+                                            program_resources.icons};
+    platform::serve_dialog_resources(resources);
 }
 
 // What the callbacks saw: the control, the kind, the position in the record at that moment.
@@ -120,7 +124,7 @@ void record_call(DialogRecord& dialog, std::int32_t control_id, std::int32_t cal
 class DialogServices : public testing::Test {
 protected:
     void SetUp() override {
-        register_test_templates();
+        serve_test_templates();
         calls.clear();
         exit_in_callback = false;
     }
@@ -631,7 +635,7 @@ TEST_F(DialogServices, ButtonWithoutCallbackEndsWithItsIdAndReadsBack) {
     EXPECT_EQ(dialog.window, nullptr);
     EXPECT_EQ(radio_states(dialog, {21, 22, 23}), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(find_record(dialog, 50)->position, 64);
-    EXPECT_TRUE(test_support::process_events_until([&] { return shown.isNull(); }))
+    EXPECT_TRUE(test_support::wait_until([&] { return shown.isNull(); }))
         << "the closed dialog is deleted";
 }
 

@@ -6,6 +6,7 @@
 #include "platform/files/file_replacement.h"
 #include "platform/files/picture_file.h"
 #include "platform/frame/frame.h"
+#include "platform/inspection.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
@@ -182,7 +183,7 @@ struct ShownBox {
 
 // Reads the modal box that is up now and closes it with its accepting button.
 std::optional<ShownBox> read_and_close_modal(int timeout_milliseconds) {
-    QWidget* modal = test_support::wait_for_modal_widget(timeout_milliseconds);
+    QWidget* modal = test_support::wait_for_modal(timeout_milliseconds);
     if (modal == nullptr)
         return std::nullopt;
     ShownBox shown{modal->metaObject()->className(), modal->windowTitle(), {}, {}};
@@ -206,7 +207,7 @@ std::optional<ShownBox> run_reading_box(const std::function<void()>& action) {
         looked = true;
     });
     action();
-    EXPECT_TRUE(test_support::process_events_until([&] { return looked; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return looked; }));
     return shown;
 }
 
@@ -473,7 +474,7 @@ SaveDialogRun run_save_command(const QString& directory, const QString& typed_na
     SaveDialogRun run;
     bool looked_after = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(test_support::wait_for_modal_widget());
+        auto* dialog = qobject_cast<QFileDialog*>(test_support::wait_for_modal());
         if (dialog == nullptr) {
             ADD_FAILURE() << "no save dialog";
             looked_after = true;
@@ -497,10 +498,10 @@ SaveDialogRun run_save_command(const QString& directory, const QString& typed_na
         // only then.
         dialog->activateWindow();
         name_edit->setFocus();
-        EXPECT_TRUE(test_support::process_events_until([&] { return name_edit->hasFocus(); }));
+        EXPECT_TRUE(test_support::wait_until([&] { return name_edit->hasFocus(); }));
         name_edit->setText(typed_name);
         QTimer::singleShot(0, [&, dialog] {
-            QWidget* modal = test_support::wait_for_modal_widget(500);
+            QWidget* modal = test_support::wait_for_modal(500);
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (box == nullptr || box == static_cast<QWidget*>(dialog))
                 return;
@@ -519,7 +520,7 @@ SaveDialogRun run_save_command(const QString& directory, const QString& typed_na
         });
     });
     command_save(0);
-    EXPECT_TRUE(test_support::process_events_until([&] { return looked_after; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return looked_after; }));
     return run;
 }
 
@@ -910,7 +911,7 @@ PrintDialogRun run_print_command(const std::optional<QString>& pdf_path) {
     PrintDialogRun run;
     bool looked_after = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(test_support::wait_for_modal_widget());
+        auto* dialog = qobject_cast<QPrintDialog*>(test_support::wait_for_modal());
         if (dialog == nullptr) {
             looked_after = true;
             return;
@@ -929,7 +930,7 @@ PrintDialogRun run_print_command(const std::optional<QString>& pdf_path) {
         });
     });
     command_print(0);
-    EXPECT_TRUE(test_support::process_events_until([&] { return looked_after; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return looked_after; }));
     return run;
 }
 
@@ -1346,7 +1347,7 @@ bool model_lists(QFileSystemModel& model, const FilesWithoutExtensions& files,
                  const std::function<void()>& nudge = {}) {
     QElapsedTimer since_nudge;
     since_nudge.start();
-    return test_support::process_events_until(
+    return test_support::wait_until(
         [&] {
             const QModelIndex folder = model.index(files.path());
             int typed = 0;
@@ -1511,7 +1512,7 @@ QImage shown_on_screen(QWidget* view) {
 
 // Serves events until the view shows the colour at the point.
 bool view_shows(QWidget* view, QPoint point, colour_value colour) {
-    return test_support::process_events_until(
+    return test_support::wait_until(
         [&] {
             const QImage shown = shown_on_screen(view);
             return shown.valid(point) && shown.pixel(point) == as_qrgb(colour);
@@ -1531,8 +1532,7 @@ QWidget* open_full_screen() {
 }
 
 bool full_screen_closed() {
-    return test_support::process_events_until(
-        [] { return platform::full_screen_view() == nullptr; }, 3000);
+    return test_support::wait_until([] { return platform::full_screen_view() == nullptr; }, 3000);
 }
 
 TEST_F(StandardCommandsTest, FullScreenStretchesTheSurfaceOverTheScreen) {
@@ -1578,7 +1578,7 @@ QImage expected_full_screen(const QImage& surface, QSize screen) {
 // Serves events until the view shows the expected picture; names a few pixels that differ if it
 // never does.
 bool view_shows_picture(QWidget* view, const QImage& expected) {
-    if (test_support::process_events_until([&] { return shown_on_screen(view) == expected; }, 3000))
+    if (test_support::wait_until([&] { return shown_on_screen(view) == expected; }, 3000))
         return true;
     const QImage shown = shown_on_screen(view);
     if (shown.size() != expected.size()) {

@@ -2,7 +2,7 @@
 // window, the surface and its lines, colours, the lock that drawing shares with the readers, and
 // the message box.
 #include "platform/frame/frame.h"
-#include "platform/frame/menus.h"
+#include "platform/inspection.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
@@ -474,7 +474,7 @@ TEST_F(SurfaceTest, ScrollsWhenLargerThanItsWindow) {
     auto* scroll = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
     ASSERT_NE(scroll, nullptr);
     const auto bars_shown = [scroll](bool shown) {
-        return test_support::process_events_until([scroll, shown] {
+        return test_support::wait_until([scroll, shown] {
             return scroll->horizontalScrollBar()->isVisible() == shown &&
                    scroll->verticalScrollBar()->isVisible() == shown;
         });
@@ -730,7 +730,7 @@ QRgb shown_at(int x, int y) {
 
 TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     start_drawing(200, 150);
-    ASSERT_TRUE(test_support::process_events_until([] { return shown_at(40, 30) == black; }, 2000))
+    ASSERT_TRUE(test_support::wait_until([] { return shown_at(40, 30) == black; }, 2000))
         << "the new surface did not show";
     std::vector<QRect> changes;
     const QMetaObject::Connection listening =
@@ -742,12 +742,12 @@ TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
         line_to(60, 70);
     });
     // The timer repaints within a few rounds; no drawing call touched the widget.
-    ASSERT_TRUE(test_support::process_events_until([&] { return !changes.empty(); }, 2000));
+    ASSERT_TRUE(test_support::wait_until([&] { return !changes.empty(); }, 2000));
     QRect changed;
     for (const QRect& area : changes)
         changed |= area;
     EXPECT_EQ(changed, QRect(QPoint(20, 30), QPoint(60, 70)));
-    EXPECT_TRUE(test_support::process_events_until(
+    EXPECT_TRUE(test_support::wait_until(
         [] { return shown_at(40, 30) == pen && shown_at(60, 50) == pen; }, 2000))
         << "the lines did not reach the screen";
     EXPECT_EQ(shown_at(40, 50), black);
@@ -1017,7 +1017,7 @@ TEST_F(SurfaceTest, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
 TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning) {
     start_drawing(200, 150);
     platform::flush_surface_changes();
-    ASSERT_TRUE(test_support::process_events_until([] { return shown_at(40, 80) == black; }, 2000))
+    ASSERT_TRUE(test_support::wait_until([] { return shown_at(40, 80) == black; }, 2000))
         << "the new surface did not show";
     // A line whose repaint is due when the drawer takes the surface.
     draw([] {
@@ -1058,7 +1058,7 @@ TEST_F(SurfaceTest, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
 
     // Both lines show within a few rounds once the drawer has released the surface, the first one
     // too, although its changes had been taken before the drawer took the surface.
-    EXPECT_TRUE(test_support::process_events_until(
+    EXPECT_TRUE(test_support::wait_until(
         [] { return shown_at(40, 30) == pen && shown_at(40, 80) == pen; }, 2000));
     EXPECT_EQ(shown_at(40, 50), black);
 }
