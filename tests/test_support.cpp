@@ -108,7 +108,7 @@ void act_on_next_modal(std::function<void(QWidget*)> script,
     QObject::connect(driver, &QTimer::timeout, [=] {
         QPointer<QWidget> modal = QApplication::activeModalWidget();
         const bool shown = modal != nullptr && modal->isVisible();
-        if (!shown && !waited.hasExpired(5000))
+        if (!shown && !waited.hasExpired(wait_limit_milliseconds))
             return;
         driver->stop();
         driver->deleteLater();
