@@ -5,6 +5,7 @@
 
 #include "platform/dialog_services.h"
 #include "platform/frame/menus.h"
+#include "platform/inspection.h"
 #include "platform/qt_text.h"
 #include "platform/surface/surface_view.h"
 #include "platform/threads.h"
@@ -225,6 +226,7 @@ QMainWindow* frame() {
     return state.frame;
 }
 
+// For tests (platform/inspection.h).
 QWidget* drawing_window_widget() {
     return state.scroll_area;
 }

@@ -2,6 +2,7 @@
 // numbered among the program's own menus, whatever else the bar carries in its corners.
 #include "platform/frame/menus.h"
 
+#include "platform/inspection.h"
 #include "platform/qt_text.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
@@ -151,6 +152,7 @@ void build_menu_bar(QMainWindow& frame) {
         build_menu(menu);
 }
 
+// For tests (platform/inspection.h).
 QMenu* program_menu(int menu) {
     if (menu < 1 || menu > static_cast<int>(menus.size()))
         return nullptr;
