@@ -1,23 +1,26 @@
-// The command line, read with QCommandLineParser: our own options and Qt's. A picture made
-// without a window runs here, on a thread of its own that draws while this one waits; so do the
-// help and the version, and one line about any mistake.
+// The command line, read with QCommandLineParser: our own options, checked against the choices
+// that the program's tables give (picture_choices), and Qt's. --render FILE becomes a request for
+// the program's picture routine, which draws on a thread of its own and has the files room write
+// the file; the help, the version and one line about any mistake are answered here.
 #include "platform/process/command_line.h"
 
 #include "platform/files/picture_file.h"
 #include "platform/surface/surface_lock.h"
-#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QImage>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <new>
+#include <span>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -44,57 +47,158 @@ constexpr QtOption qt_options[] = {
     {"style", true},         {"stylesheet", true},   {"widgetcount", false},
 };
 
-// The picture's numbers, with their ranges and what the request takes when they are left out.
-struct NumberOption {
-    const char* name;
-    std::int32_t lowest, highest;
-    std::int32_t PictureRequest::*field;
-    std::int32_t default_value; // the fold count's 0 is the preset's own
-};
-constexpr NumberOption number_options[] = {
-    {"preset", 1, 5, &PictureRequest::video_choice, 3},
-    {"folds", 1, 23, &PictureRequest::fold_count, 0},
-    {"edge", 1, 25, &PictureRequest::edge_length, 1},
-};
-
-// The picture's words: the turn mode, and the colour as the parameters dialog lists them.
-constexpr std::array<const char*, 2> turn_words = {"one-way", "alternating"};
-constexpr std::array<const char*, 5> colour_words = {"white", "green", "pink", "blue", "gradient"};
-constexpr std::size_t gradient_word = 4;
-constexpr std::int32_t default_colour_choice = 2; // green, as start-up sets it
+// The picture's words for the turn mode, by alternating_turns.
+QStringList turn_words() {
+    return {QStringLiteral("one-way"), QStringLiteral("alternating")};
+}
 
 // The options of a picture besides --render, which they need.
 constexpr const char* picture_option_names[] = {"preset", "folds",  "edge",
                                                 "turns",  "colour", "verbose"};
 
-constexpr const char help_text[] =
-    "Usage:\n"
-    "  dragon                           the program's window\n"
-    "  dragon --render FILE [options]   a dragon into a file, without a window or a display\n"
-    "  dragon --help | --version\n"
-    "\n"
-    "Picture options; all but --render may be left out:\n"
-    "  --render FILE    the picture's file: .bmp (24 bits, uncompressed) or .png; an existing\n"
-    "                   file is replaced only once the new one is written whole\n"
-    "  --preset 1-5     the surface, as the video memory question offers it; default 3\n"
-    "                   1: 512 Kb, 640 x 480      2: 1 Mb, 1152 x 864\n"
-    "                   3: 2 Mb, 1600 x 1200      4: 4 Mb, 2260 x 1750\n"
-    "                   5: 8 Mb, 3200 x 2400\n"
-    "  --folds 1-23     the number of folds, for 2^N edges; default: what the window offers\n"
-    "                   for the preset, 17, 19, 20, 21 and 22 for presets 1 to 5\n"
-    "  --edge 1-25      the length of an edge in pixels; default 1\n"
-    "  --turns one-way|alternating\n"
-    "                   all folds turn the same way, or they alternate; default one-way\n"
-    "  --colour white|green|pink|blue|gradient\n"
-    "                   one colour on grey, or the 768-colour gradient on white; default green\n"
-    "  --verbose        tell how many edges were drawn and how long it took\n"
-    "  -h, --help       this text\n"
-    "  -v, --version    the program's version\n"
-    "\n"
-    "Qt's own options (-platform, -style and the others) apply to the window; a picture made\n"
-    "without one has no use for them.\n"
-    "Exit status: 0 the picture is written, 1 the file could not be written, 2 a wrong command\n"
-    "line.\n";
+QString text_of(text_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The colours' words, by colour scheme: the single colours by colour_choice, then the gradient.
+QStringList colour_words() {
+    QStringList words;
+    for (const text_view word : picture_choices.colour_words)
+        words << text_of(word);
+    return words;
+}
+
+// The items as a sentence lists them: "a, b or c", with the last joint given.
+QString listed(const QStringList& items, const QString& last_joint) {
+    QString text;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (index > 0)
+            text += index + 1 == items.size() ? last_joint : QStringLiteral(", ");
+        text += items[index];
+    }
+    return text;
+}
+
+// The picture's numbers, with their ranges from the program's tables.
+struct NumberOption {
+    const char* name;
+    ValueRange range;
+    std::int32_t PictureRequest::*field;
+};
+
+std::array<NumberOption, 3> number_options() {
+    const PictureChoices& choices = picture_choices;
+    const ValueRange presets = {1, static_cast<std::int32_t>(choices.surfaces.size())};
+    return {{
+        {"preset", presets, &PictureRequest::video_choice},
+        {"folds", choices.fold_counts, &PictureRequest::fold_count},
+        {"edge", choices.edge_lengths, &PictureRequest::edge_length},
+    }};
+}
+
+QString range_text(const ValueRange& range) {
+    return QStringLiteral("%1-%2").arg(range.lowest).arg(range.highest);
+}
+
+// The help's lines of an option start in this column: beside its name when there is room.
+constexpr qsizetype description_column = 19;
+
+QString option_entry(const QString& name, const QStringList& lines) {
+    const QString indent(description_column, u' ');
+    QString entry = QStringLiteral("  ") + name;
+    if (entry.size() + 2 <= description_column)
+        entry = entry.leftJustified(description_column);
+    else
+        entry += u'\n' + indent;
+    return entry + lines.join(u'\n' + indent) + u'\n';
+}
+
+// The surfaces of the presets, two to a line: "1: 512 Kb, 640 x 480".
+QStringList surface_lines(std::span<const SurfaceChoice> surfaces) {
+    QStringList cells;
+    qsizetype widest = 0;
+    for (std::size_t index = 0; index < surfaces.size(); ++index) {
+        const SurfaceChoice& surface = surfaces[index];
+        cells << QStringLiteral("%1: %2, %3 x %4")
+                     .arg(QString::number(index + 1), text_of(surface.memory),
+                          QString::number(surface.width), QString::number(surface.height));
+        widest = std::max(widest, cells.constLast().size());
+    }
+    QStringList lines;
+    for (qsizetype index = 0; index < cells.size(); index += 2)
+        lines << (index + 1 < cells.size()
+                      ? cells[index].leftJustified(widest + 6) + cells[index + 1]
+                      : cells[index]);
+    return lines;
+}
+
+// The help, with the ranges, words and defaults of the program's tables. The manual page's
+// synopsis, options and exit statuses are made from it when the program is built.
+QString help_text() {
+    const PictureChoices& choices = picture_choices;
+    const PictureRequest& defaults = choices.defaults;
+    assert(defaults.fold_count == 0 &&
+           "the help gives each preset's own fold count as the default");
+    const QStringList colours = colour_words();
+    const QStringList turns = turn_words();
+    const QString default_colour =
+        defaults.multicolour ? colours.constLast() : colours[defaults.colour_choice - 1];
+    QStringList preset_folds;
+    for (const SurfaceChoice& surface : choices.surfaces)
+        preset_folds << QString::number(surface.fold_count);
+
+    QString text = QStringLiteral(
+        "Usage:\n"
+        "  dragon                           the program's window\n"
+        "  dragon --render FILE [options]   a dragon into a file, without a window or a display\n"
+        "  dragon --help | --version\n"
+        "\n"
+        "Picture options; all but --render may be left out:\n");
+    text +=
+        option_entry(QStringLiteral("--render FILE"),
+                     {QStringLiteral("the picture's file: .bmp (24 bits, uncompressed) or "
+                                     ".png; an existing"),
+                      QStringLiteral("file is replaced only once the new one is written whole")});
+    text += option_entry(QStringLiteral("--preset ") + range_text(number_options()[0].range),
+                         QStringList{QStringLiteral("the surface, as the video memory question "
+                                                    "offers it; default %1")
+                                         .arg(defaults.video_choice)} +
+                             surface_lines(choices.surfaces));
+    text += option_entry(
+        QStringLiteral("--folds ") + range_text(choices.fold_counts),
+        {QStringLiteral("the number of folds, for 2^N edges; default: what the window offers"),
+         QStringLiteral("for the preset, %1 for presets 1 to %2")
+             .arg(listed(preset_folds, QStringLiteral(" and ")))
+             .arg(choices.surfaces.size())});
+    text += option_entry(
+        QStringLiteral("--edge ") + range_text(choices.edge_lengths),
+        {QStringLiteral("the length of an edge in pixels; default %1").arg(defaults.edge_length)});
+    text +=
+        option_entry(QStringLiteral("--turns ") + turns.join(u'|'),
+                     {QStringLiteral("all folds turn the same way, or they alternate; default ") +
+                      turns[defaults.alternating_turns]});
+    text += option_entry(QStringLiteral("--colour ") + colours.join(u'|'),
+                         {QStringLiteral("one colour on grey, or the %1-colour gradient on white; "
+                                         "default %2")
+                              .arg(QString::number(choices.gradient_length), default_colour)});
+    text += option_entry(QStringLiteral("--verbose"),
+                         {QStringLiteral("tell how many edges were drawn and how long it took")});
+    text += option_entry(QStringLiteral("-h, --help"), {QStringLiteral("this text")});
+    text +=
+        option_entry(QStringLiteral("-v, --version"), {QStringLiteral("the program's version")});
+    text += QStringLiteral(
+                "\n"
+                "Qt's own options (-platform, -style and the others) apply to the window; a "
+                "picture made\n"
+                "without one has no use for them.\n"
+                "Exit status: %1 the picture is written, %2 the file could not be written, %3 a "
+                "wrong command\n"
+                "line.\n")
+                .arg(status_done)
+                .arg(status_not_written)
+                .arg(status_wrong_command_line);
+    return text;
+}
 
 void say(std::FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
@@ -109,12 +213,12 @@ QString option_text(const char* name) {
     return QStringLiteral("--") + QLatin1StringView(name);
 }
 
-// The options as the parser knows them: ours, shown in our help, and Qt's.
+// The options as the parser knows them: ours, which help_text describes, and Qt's.
 struct Options {
     QCommandLineOption render{QStringLiteral("render"), {}, QStringLiteral("FILE")};
-    QCommandLineOption preset{QStringLiteral("preset"), {}, QStringLiteral("1-5")};
-    QCommandLineOption folds{QStringLiteral("folds"), {}, QStringLiteral("1-23")};
-    QCommandLineOption edge{QStringLiteral("edge"), {}, QStringLiteral("1-25")};
+    QCommandLineOption preset{QStringLiteral("preset"), {}, QStringLiteral("NUMBER")};
+    QCommandLineOption folds{QStringLiteral("folds"), {}, QStringLiteral("NUMBER")};
+    QCommandLineOption edge{QStringLiteral("edge"), {}, QStringLiteral("NUMBER")};
     QCommandLineOption turns{QStringLiteral("turns"), {}, QStringLiteral("WORD")};
     QCommandLineOption colour{QStringLiteral("colour"), {}, QStringLiteral("WORD")};
     QCommandLineOption verbose{QStringLiteral("verbose")};
@@ -173,18 +277,13 @@ std::optional<QString> single_value(const QCommandLineParser& parser, const char
 }
 
 // The word's position among the words, or a mistake that lists them.
-std::optional<std::size_t> word_value(const QString& value, const char* name, const auto& words,
-                                      QString& problem) {
-    for (std::size_t index = 0; index < words.size(); ++index)
-        if (value == QLatin1StringView(words[index]))
-            return index;
-    QString allowed;
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        if (index > 0)
-            allowed += index + 1 == words.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
-        allowed += QLatin1StringView(words[index]);
-    }
-    problem = QStringLiteral("%1 %2: must be %3").arg(option_text(name), value, allowed);
+std::optional<qsizetype> word_value(const QString& value, const char* name,
+                                    const QStringList& words, QString& problem) {
+    const qsizetype index = words.indexOf(value);
+    if (index >= 0)
+        return index;
+    problem = QStringLiteral("%1 %2: must be %3")
+                  .arg(option_text(name), value, listed(words, QStringLiteral(" or ")));
     return std::nullopt;
 }
 
@@ -192,8 +291,7 @@ std::optional<std::size_t> word_value(const QString& value, const char* name, co
 // checked by its extension only; the file itself is not touched.
 std::optional<PictureRequest> read_picture_request(const QCommandLineParser& parser,
                                                    QString& file_name, QString& problem) {
-    PictureRequest request{};
-    request.colour_choice = default_colour_choice;
+    PictureRequest request = picture_choices.defaults;
     const std::optional<QString> render = single_value(parser, "render", problem);
     if (!render)
         return std::nullopt;
@@ -203,20 +301,19 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         return std::nullopt;
     }
     file_name = *render;
-    for (const NumberOption& number : number_options) {
+    for (const NumberOption& number : number_options()) {
         const std::optional<QString> value = single_value(parser, number.name, problem);
         if (!value)
             return std::nullopt;
-        request.*number.field = number.default_value;
         if (!parser.isSet(QLatin1StringView(number.name)))
             continue;
         bool is_number = false;
         const int given = value->toInt(&is_number, 10);
-        if (!is_number || given < number.lowest || given > number.highest) {
+        if (!is_number || given < number.range.lowest || given > number.range.highest) {
             problem = QStringLiteral("%1 %2: must be a whole number from %3 to %4")
                           .arg(option_text(number.name), *value)
-                          .arg(number.lowest)
-                          .arg(number.highest);
+                          .arg(number.range.lowest)
+                          .arg(number.range.highest);
             return std::nullopt;
         }
         request.*number.field = given;
@@ -225,7 +322,7 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         const std::optional<QString> value = single_value(parser, "turns", problem);
         if (!value)
             return std::nullopt;
-        const std::optional<std::size_t> turns = word_value(*value, "turns", turn_words, problem);
+        const std::optional<qsizetype> turns = word_value(*value, "turns", turn_words(), problem);
         if (!turns)
             return std::nullopt;
         request.alternating_turns = static_cast<std::int32_t>(*turns);
@@ -234,11 +331,12 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         const std::optional<QString> value = single_value(parser, "colour", problem);
         if (!value)
             return std::nullopt;
-        const std::optional<std::size_t> colour =
-            word_value(*value, "colour", colour_words, problem);
+        const QStringList words = colour_words();
+        const std::optional<qsizetype> colour = word_value(*value, "colour", words, problem);
         if (!colour)
             return std::nullopt;
-        if (*colour == gradient_word)
+        // The last word is the gradient's, which keeps the single colour as the dialog does.
+        if (*colour + 1 == words.size())
             request.multicolour = 1;
         else
             request.colour_choice = static_cast<std::int32_t>(*colour) + 1;
@@ -246,8 +344,13 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
     return request;
 }
 
-// Makes the picture on a thread of its own, which draws, while this thread, the window thread
-// of a process that has no window, waits for it. Nothing calls the window thread meanwhile.
+int cannot_start_thread(const QString& reason) {
+    say(stderr, QStringLiteral("dragon: could not start a thread to draw the picture on: %1\n")
+                    .arg(reason));
+    return status_not_written;
+}
+
+// Makes the picture: the program's picture routine draws it and has the files room write it.
 int make_picture(char* program_name, PictureRequest request, const QString& file_name,
                  bool verbose) {
     // An application without any of Qt's window platforms, offscreen included: whatever DISPLAY
@@ -262,8 +365,35 @@ int make_picture(char* program_name, PictureRequest request, const QString& file
                                   static_cast<std::size_t>(file_name.size()));
     const auto started = std::chrono::steady_clock::now();
     PictureResult result{};
-    std::thread drawing([&] { result = render_picture(request); });
-    drawing.join();
+    bool memory_ran_out = false;
+    // The picture is drawn on a thread of its own because this thread holds the application and
+    // so is the window thread, which never draws: the surface is taken and kept by the thread
+    // that draws, as the program thread takes it in the window. This thread only waits, and
+    // nothing calls it meanwhile.
+    try {
+        std::thread drawing([&] {
+            try {
+                result = render_picture(request);
+            } catch (const std::bad_alloc&) {
+                memory_ran_out = true;
+            }
+        });
+        drawing.join();
+    } catch (const std::system_error& error) {
+        return cannot_start_thread(QString::fromLocal8Bit(error.code().message().c_str()));
+    } catch (const std::bad_alloc&) {
+        return cannot_start_thread(QStringLiteral("not enough memory"));
+    }
+    if (memory_ran_out) {
+        say(stderr, QStringLiteral("dragon: not enough memory to make the picture\n"));
+        return status_not_written;
+    }
+    if (!result.surface_opened) {
+        const SurfaceChoice& surface = picture_choices.surfaces[request.video_choice - 1];
+        say(stderr, QStringLiteral("dragon: not enough memory for a %1 x %2 surface\n")
+                        .arg(surface.width)
+                        .arg(surface.height));
+    }
     if (verbose) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
@@ -294,7 +424,7 @@ std::optional<int> run_without_window(int argc, char** argv) {
 
     // 2. The help and the version, before anything else.
     if (parser.isSet(options.help)) {
-        std::fputs(help_text, stdout);
+        say(stdout, help_text());
         return status_done;
     }
     if (parser.isSet(options.version)) {
@@ -332,21 +462,3 @@ bool names_qt_platform(int argc, char** argv) {
 }
 
 } // namespace platform
-
-bool write_surface_file(text_view file_name) {
-    const QString path =
-        QString::fromUtf16(file_name.data(), static_cast<qsizetype>(file_name.size()));
-    platform::PictureFileResult result;
-    {
-        const platform::SurfaceReadLock lock;
-        result = platform::write_picture_file(platform::surface_image(lock), path,
-                                              platform::picture_format_for(path));
-    }
-    // The command line speaks as the system does: its own words for its own errors.
-    const QString reason = result.error_number != 0
-                               ? QString::fromLocal8Bit(std::strerror(result.error_number))
-                               : result.reason;
-    if (!result.written)
-        platform::say(stderr, QStringLiteral("dragon: cannot write %1: %2\n").arg(path, reason));
-    return result.written;
-}
