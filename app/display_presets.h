@@ -33,7 +33,7 @@ inline constexpr DisplayPreset display_presets[display_preset_count + 1] = { // 
 // The answer that the video memory question opens on, and that start-up takes before it asks.
 constexpr std::int32_t opening_video_choice = 3;
 
-// The preset's surface as the program names it, its width "на" its height: "640 на 480".
+// The preset's surface as the program names it: its width, "на" and its height.
 template <int Length>
 constexpr FixedText<Length> surface_size_text(const DisplayPreset& preset) {
     FixedText<Length> text;

@@ -31,7 +31,7 @@ void run_video_memory_dialog() {
     // 3. The button's caption and the question.
     dialog_set_text(video_memory_dialog, next_button, u"Дальше", PROP_TITLE);
     dialog_set_text(video_memory_dialog, memory_group_box, u"Сколько у вас видеопамяти?");
-    // 4. The answer that start-up takes before it asks ("2 Mb") is checked.
+    // 4. The answer that start-up takes before it asks is checked.
     dialog_set_flag(video_memory_dialog, size_buttons[opening_video_choice], 1, PROP_STATE);
     // 5. The resolution of the current choice.
     show_resolution_line(video_memory_dialog);

@@ -51,7 +51,7 @@ PictureResult render_picture(const PictureRequest& request);
 // What a picture made without a window may be, from the program's own tables: the command line
 // checks its options against them, and its help (and the manual page made from it) lists them.
 struct SurfaceChoice {
-    text_view memory; // the answer to the video memory question that gives it: "512 Kb"
+    text_view memory; // the answer to the video memory question that gives it
     std::int32_t width, height;
     std::int32_t fold_count; // what the window offers on it
 };

@@ -53,7 +53,7 @@ QString option_entry(const QString& name, const QStringList& lines) {
     return entry + lines.join(u'\n' + indent) + u'\n';
 }
 
-// The surfaces of the presets, two to a line: "1: 512 Kb, 640 x 480".
+// The surfaces of the presets, two to a line, each with its number, its answer and its size.
 QStringList surface_lines(std::span<const SurfaceChoice> surfaces) {
     QStringList cells;
     qsizetype widest = 0;
