@@ -5,24 +5,13 @@
 #include "app/menu_bar.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
+#include "engine/colours.h"
 #include "platform/window_services.h"
 
 namespace {
 
 // How many edges describe_picture hands over at a time.
 constexpr std::int32_t picture_edge_batch = 4096;
-
-struct PenColour {
-    std::int32_t red, green, blue;
-};
-
-// The single colours, by colour_choice 1 to 4: white, dark green, pink, dark blue.
-constexpr PenColour single_colours[] = {
-    {255, 255, 255},
-    {0, 100, 0},
-    {230, 140, 140},
-    {0, 0, 120},
-};
 
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
@@ -39,12 +28,11 @@ void fill_palette() {
 void choose_picture() {
     picture_multicolour = multicolour;
     if (multicolour) {
-        picture_background = rgb(255, 255, 255);
+        picture_background = colour_of(gradient_background);
         fill_palette();
     } else {
-        picture_background = rgb(127, 127, 127);
-        const PenColour& pen = single_colours[colour_choice - 1];
-        picture_pen_colour = rgb(pen.red, pen.green, pen.blue);
+        picture_background = colour_of(single_colour_background);
+        picture_pen_colour = colour_of(colour_schemes[colour_choice].pen);
     }
     // The start point of the turn mode, as 16-bit coordinates.
     picture_start_x =

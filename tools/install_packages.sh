@@ -13,7 +13,7 @@ build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-de
 package_packages=(dpkg-dev file)
 # librsvg2-bin: rsvg-convert, the independent renderer that the SVG files are checked with.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3 python3-pil librsvg2-bin lintian)
+               imagemagick python3 python3-pil librsvg2-bin lintian man-db)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in
