@@ -34,11 +34,11 @@ void choose_picture() {
         picture_background = colour_of(single_colour_background);
         picture_pen_colour = colour_of(colour_schemes[colour_choice].pen);
     }
-    // The start point of the turn mode, as 16-bit coordinates.
-    picture_start_x =
-        static_cast<std::int16_t>(alternating_turns ? start_x_alternating : start_x_one_way);
-    picture_start_y =
-        static_cast<std::int16_t>(alternating_turns ? start_y_alternating : start_y_one_way);
+    // The start point of the turn mode. It is as wide as the pen, which lets a picture made
+    // without a window start its dragon far off; the presets' start points all lie within 16
+    // bits, where the window takes them.
+    picture_start_x = alternating_turns ? start_x_alternating : start_x_one_way;
+    picture_start_y = alternating_turns ? start_y_alternating : start_y_one_way;
     picture_edge_length = edge_length;
     picture_edge_count = 0;
 }

@@ -33,22 +33,32 @@ struct PictureRequest {
     std::int32_t video_choice; // the display preset
     std::int32_t fold_count;   // or 0 for the preset's own
     std::int32_t edge_length;
+    std::int32_t edge_given;        // flag: the edge length was chosen, and a fit keeps it
     std::int32_t alternating_turns; // flag
     std::int32_t colour_choice;     // the single colour
     std::int32_t multicolour;       // flag: the gradient instead of the single colour
-    text_view file_name;            // ends in .bmp or .png
+    std::int32_t width, height;     // the surface instead of the preset's; 0 for the preset's
+    std::int32_t start_given;       // flag: the first corner is start_x, start_y
+    std::int32_t start_x, start_y;
+    std::int32_t fit;        // flag: the whole dragon in the middle of the surface
+    std::int32_t edges_only; // flag: the file keeps the edges, not the pixels (an SVG)
+    text_view file_name;     // ends in .bmp, .png or .svg
 };
 
 struct PictureResult {
-    bool surface_opened;     // what open_windowless_surface returned
-    bool written;            // what write_surface_file returned
-    std::int32_t edge_count; // the number of edges drawn
+    bool surface_opened;        // what open_windowless_surface returned; an SVG needs none
+    std::int32_t width, height; // the surface's size
+    bool written;               // what write_surface_file returned
+    std::int32_t edge_count;    // the number of edges drawn
+    std::int32_t edge_length;   // the edge length they were drawn with
+    bool fitted_whole;          // a fitted dragon lies wholly on the surface; false when cut
 };
 
 // Makes the picture of the request as start-up and "Новый" would make it in the window, on a
 // windowless surface, and writes it with write_surface_file; without a surface it draws and writes
-// nothing. The platform runs it on a thread of its own that draws, with no window thread to serve
-// calls, and waits for it to return.
+// nothing. An SVG needs no surface: its edges are told as describe_picture tells them. The
+// platform runs it on a thread of its own that draws, with no window thread to serve calls, and
+// waits for it to return.
 PictureResult render_picture(const PictureRequest& request);
 
 // What a picture made without a window may be, from the program's own tables: the command line
@@ -69,6 +79,8 @@ struct PictureChoices {
     std::span<const text_view> colour_words;
     ValueRange fold_counts;
     ValueRange edge_lengths;
+    ValueRange surface_sides;     // of a surface of a chosen size
+    ValueRange start_coordinates; // of a chosen first corner
     std::int32_t gradient_length; // the number of the gradient's colours
     PictureRequest defaults;      // what a picture takes for each choice that is left out
 };
@@ -175,9 +187,10 @@ inline void line_to(std::int32_t x, std::int32_t y);
 bool open_windowless_surface(std::int32_t width, std::int32_t height);
 
 // Writes the whole surface into the file, as the save command writes it: a BMP for .bmp, a PNG
-// for .png. The picture goes to a temporary file beside it first, which replaces the file only
-// once it is whole, so that a failure leaves an existing file as it was. A failure is told on the
-// standard error with its reason. Returns whether the file was written.
+// for .png, and for .svg the picture that describe_picture tells, which needs no surface. The
+// picture goes to a temporary file beside it first, which replaces the file only once it is whole,
+// so that a failure leaves an existing file as it was. A failure is told on the standard error with
+// its reason. Returns whether the file was written.
 bool write_surface_file(text_view file_name);
 
 // ---------------------------------------------------------------------------------------------

@@ -10,16 +10,13 @@
 #include "platform/surface/line_raster.h"
 #include "platform/window_services.h"
 #include "tests/expected_dragon.h"
+#include "tests/svg_rendering.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QColor>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,46 +93,13 @@ Rendered write_and_render(platform::PictureDescription describe) {
         rendered.problem = "not written: " + result.reason.toStdString();
         return rendered;
     }
-    QTemporaryDir folder;
-    const QString svg_path = folder.filePath(QStringLiteral("picture.svg"));
-    const QString png_path = folder.filePath(QStringLiteral("picture.png"));
-    QFile file(svg_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rendered.svg) != rendered.svg.size()) {
-        rendered.problem = "the SVG could not be kept for the renderer";
-        return rendered;
-    }
-    file.close();
-    QProcess renderer;
-    renderer.start(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png_path, svg_path});
-    if (!renderer.waitForFinished(120000) || renderer.exitStatus() != QProcess::NormalExit ||
-        renderer.exitCode() != 0) {
-        rendered.problem =
-            "rsvg-convert (librsvg2-bin) failed: " + renderer.readAllStandardError().toStdString() +
-            renderer.errorString().toStdString();
-        return rendered;
-    }
-    rendered.pixels = QImage(png_path).convertToFormat(QImage::Format_RGB32);
+    test_support::RenderedSvg pixels = test_support::render_svg(rendered.svg);
+    rendered.pixels = pixels.pixels;
+    rendered.problem = pixels.problem;
     return rendered;
 }
 
-// Where two images differ, for a readable failure; empty when they do not.
-std::string difference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return "the sizes differ";
-    long long count = 0;
-    std::string first;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) == expected.pixel(x, y))
-                continue;
-            if (count++ == 0)
-                first = "the first at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                        QColor(actual.pixel(x, y)).name().toStdString() + ", not " +
-                        QColor(expected.pixel(x, y)).name().toStdString();
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ, " + first;
-}
+using test_support::picture_difference;
 
 // A dragon's polyline by the closed turn rule, with each edge's colour from the given rule.
 std::vector<PictureEdge> dragon_edges(int order, bool alternating, std::uint8_t first_code,
@@ -241,7 +205,7 @@ TEST(SvgWriter, RendersToThePixelsOfTheSameEdgesOnTheSurface) {
         told = &c.picture;
         const Rendered rendered = write_and_render(tell_hand_drawn);
         ASSERT_EQ(rendered.problem, "");
-        EXPECT_EQ(difference(rendered.pixels, drawn_by_raster(c.picture)), "");
+        EXPECT_EQ(picture_difference(rendered.pixels, drawn_by_raster(c.picture)), "");
         EXPECT_TRUE(rendered.svg.startsWith("<?xml"));
         EXPECT_TRUE(rendered.svg.contains("viewBox=\"0 0 " + QByteArray::number(c.picture.width) +
                                           " " + QByteArray::number(c.picture.height) + "\""));
@@ -343,6 +307,6 @@ TEST(SvgWriter, TheProgramsDescriptionRendersToWhatItDrewOnTheSurface) {
         alternating_turns = 1 - alternating_turns;
         const Rendered rendered = write_and_render(describe_picture);
         ASSERT_EQ(rendered.problem, "");
-        EXPECT_EQ(difference(rendered.pixels, test_support::surface_copy()), "");
+        EXPECT_EQ(picture_difference(rendered.pixels, test_support::surface_copy()), "");
     }
 }

@@ -1,4 +1,4 @@
-// The platform's standard commands: save as BMP or PNG, print, full screen, About and exit.
+// The platform's standard commands: save as BMP, PNG or SVG, print, full screen, About and exit.
 #include "platform/frame/standard_commands.h"
 
 #include "platform/files/file_replacement.h"
@@ -137,8 +137,11 @@ public:
     }
 };
 
+// A raster file of the surface's pixels, or an SVG of the edges that the program says it drew.
 bool save_picture(const QString& path, const PictureFormat& format) {
-    const PictureFileResult result = write_picture_file(copy_of_surface(), path, format);
+    const PictureFileResult result = format.kind == PictureKind::svg
+                                         ? write_described_picture_file(path)
+                                         : write_picture_file(copy_of_surface(), path, format);
     if (!result.written)
         show_failure(save_caption, save_failure_text(path, result.reason));
     return result.written;
