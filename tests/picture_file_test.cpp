@@ -1,5 +1,6 @@
 // Picture files on the real platform layer: the format by the name, the pixels that a BMP and a
 // PNG hold, and failures that leave an existing file as it was and nothing beside it.
+#include "platform/files/file_replacement.h"
 #include "platform/files/picture_file.h"
 #include "tests/memory_limit.h"
 #include "tests/test_support.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <sys/resource.h>
 
@@ -189,4 +191,22 @@ TEST(PictureFile, MemoryRunningShortKeepsAnExistingFileAndLeavesNothingBeside) {
     // The process runs this test afresh up to here, in a folder of its own, and checks there.
     EXPECT_EXIT(write_under_limit(), testing::ExitedWithCode(0), "")
         << "1: not the failure for want of memory, 2: the old file changed or a new one is left";
+}
+
+// A writer that runs out of memory on the way costs only the new file, whatever it throws from.
+TEST(PictureFile, AWriterThatThrowsForWantOfMemoryLeavesTheOldFile) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("old.png"));
+    const QByteArray old_content = "an older picture that must survive";
+    write_file(path, old_content);
+    const platform::FileWriteResult result = platform::replace_file(path, [](QIODevice& device) {
+        device.write("half of a new picture");
+        throw std::bad_alloc();
+        return platform::FileWriteResult{};
+    });
+    EXPECT_FALSE(result.written());
+    EXPECT_EQ(result.error_number, ENOMEM);
+    EXPECT_EQ(file_content(path), old_content);
+    EXPECT_EQ(files_in(directory), QStringList{QStringLiteral("old.png")});
 }

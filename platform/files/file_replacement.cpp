@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -181,14 +182,17 @@ private:
 };
 
 // Writes, flushes and closes the new file: an empty result, or what stopped it.
-FileWriteResult fill_and_close(int descriptor, const ContentWriter& write_content) {
+// The descriptor is -1 once it is closed.
+FileWriteResult fill_and_close(int& descriptor, const ContentWriter& write_content) {
     NewFileDevice device(descriptor);
     const FileWriteResult content = write_content(device);
     int error = device.write_gathered();
     if (error == 0 && content.written() && ::fsync(descriptor) != 0)
         error = errno;
     // A network file system may report a failed write only now.
-    if (::close(descriptor) != 0 && error == 0 && content.written() && errno != EINTR)
+    const int closed = ::close(descriptor);
+    descriptor = -1;
+    if (closed != 0 && error == 0 && content.written() && errno != EINTR)
         error = errno;
     if (error != 0)
         return system_refusal(error);
@@ -220,23 +224,32 @@ FileWriteResult replace_file(const QString& path, const ContentWriter& write_con
 
     // 1. A new file beside the target, private until it is complete.
     QString new_path;
-    const int descriptor =
+    int descriptor =
         open_new_file(target.absolutePath(), target.fileName(), replacing ? 0600 : 0666, new_path);
     if (descriptor < 0)
         return system_refusal(errno);
     if (replacing)
         ::fchmod(descriptor, old_file.st_mode & 07777);
-    // 2. Every byte written and on the disk.
-    if (const FileWriteResult filled = fill_and_close(descriptor, write_content);
-        !filled.written()) {
-        ::unlink(native(new_path).constData());
+    // 2. Every byte written and on the disk. Memory that runs short on the way (the gathering of
+    // the bytes, a writer that throws for want of it) costs only the new file.
+    const QByteArray native_new_path = native(new_path);
+    FileWriteResult filled;
+    try {
+        filled = fill_and_close(descriptor, write_content);
+    } catch (const std::bad_alloc&) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ::unlink(native_new_path.constData());
+        return system_refusal(ENOMEM);
+    }
+    if (!filled.written()) {
+        ::unlink(native_new_path.constData());
         return filled;
     }
     // 3. The complete file takes the old one's place in one step.
-    if (::rename(native(new_path).constData(), native(target.absoluteFilePath()).constData()) !=
-        0) {
+    if (::rename(native_new_path.constData(), native(target.absoluteFilePath()).constData()) != 0) {
         const int error = errno;
-        ::unlink(native(new_path).constData());
+        ::unlink(native_new_path.constData());
         return system_refusal(error);
     }
     return {};

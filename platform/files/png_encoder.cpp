@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -64,7 +65,9 @@ void put_u32(unsigned char* at, std::uint32_t value) {
 // vector, or, for a trial, is only counted.
 class Deflater {
 public:
-    explicit Deflater(int level) {
+    // The room for a trial's output is had here, with zlib's state, so that a thread has all it
+    // keeps before it takes a band.
+    explicit Deflater(int level) : scratch_(output_step) {
         // Raw deflate, a 32 KiB window and zlib's default memory level.
         if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw OutOfMemory{};
@@ -169,6 +172,12 @@ public:
         take_bands();
         for (std::thread& thread : threads)
             thread.join();
+        // The bands that threads without room for their work left; then nobody else needs it.
+        if (!failed_.load() && next_band_.load() < bands_.size()) {
+            take_bands();
+            if (next_band_.load() < bands_.size())
+                failed_.store(true);
+        }
         return !failed_.load();
     }
 
@@ -191,14 +200,24 @@ private:
         return std::clamp(wanted, 1, largest_thread_count);
     }
 
+    // Compresses bands until none is left. A thread that finds no room for its work (zlib's
+    // state, its rows) leaves the bands to the others: memory that runs short while a band is
+    // compressed is a failure.
     void take_bands() {
+        std::optional<Work> work;
         try {
-            Work work(encoding_.level, row_bytes_);
+            work.emplace(encoding_.level, row_bytes_);
+        } catch (const OutOfMemory&) {
+            return;
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        try {
             for (;;) {
                 const std::size_t index = next_band_.fetch_add(1);
                 if (index >= bands_.size() || failed_.load())
                     return;
-                compress(work, bands_[index], index + 1 == bands_.size());
+                compress(*work, bands_[index], index + 1 == bands_.size());
             }
         } catch (const OutOfMemory&) {
             failed_.store(true);
@@ -347,6 +366,16 @@ FileWriteResult out_of_memory() {
     return {ENOMEM, error_text(ENOMEM)};
 }
 
+// Encodes the picture and writes the file; false when memory ran short, before anything is
+// written.
+bool encode_and_write(const QImage& picture, const PngEncoding& encoding, QIODevice& device) {
+    BandEncoder encoder(picture, encoding);
+    if (!encoder.run())
+        return false;
+    write_file(device, picture, encoding.level, encoder.bands());
+    return true;
+}
+
 } // namespace
 
 FileWriteResult write_png(const QImage& picture, QIODevice& device, const PngEncoding& encoding) {
@@ -357,10 +386,13 @@ FileWriteResult write_png(const QImage& picture, QIODevice& device, const PngEnc
                                  : picture.convertToFormat(QImage::Format_RGB32);
         if (rgb32.isNull())
             return out_of_memory();
-        BandEncoder encoder(rgb32, encoding);
-        if (!encoder.run())
+        // Threads take memory of their own (a stack, zlib's state, their band's bytes). Where it
+        // runs short with many of them, one thread alone may still have enough.
+        PngEncoding alone = encoding;
+        alone.threads = 1;
+        if (!encode_and_write(rgb32, encoding, device) &&
+            (encoding.threads == 1 || !encode_and_write(rgb32, alone, device)))
             return out_of_memory();
-        write_file(device, rgb32, encoding.level, encoder.bands());
     } catch (const std::bad_alloc&) {
         return out_of_memory();
     }

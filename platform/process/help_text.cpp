@@ -137,8 +137,8 @@ QString help_text() {
     const ValueRange& starts = choices.start_coordinates;
     text += option_entry(
         QStringLiteral("--start X,Y"),
-        {QStringLiteral("the dragon's first corner in pixels of the surface, each from"),
-         QStringLiteral("%1 to %2; default: the preset's start point")
+        {QStringLiteral("the dragon's first corner in pixels of the surface, each a whole"),
+         QStringLiteral("number from %1 to %2; default: the preset's start point")
              .arg(starts.lowest)
              .arg(starts.highest)});
     text += option_entry(
