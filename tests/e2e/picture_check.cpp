@@ -55,8 +55,8 @@ int number_in(const std::string& text, int low, int high, const char* what) {
 }
 
 // Two whole numbers joined by the separator, each from low to high.
-std::pair<long long, long long> number_pair(const std::string& text, char separator,
-                                            long long low, long long high, const char* what) {
+std::pair<long long, long long> number_pair(const std::string& text, char separator, long long low,
+                                            long long high, const char* what) {
     const std::size_t joint = text.find(separator);
     if (joint == std::string::npos)
         usage(std::string(what) + " must be two numbers joined by '" + separator + "'");
