@@ -14,15 +14,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <memory>
 
 namespace {
 
@@ -80,22 +77,6 @@ void expect_svg_of_the_surface(const QString& path) {
     const test_support::RenderedSvg rendered = test_support::render_svg(file.readAll());
     ASSERT_EQ(rendered.problem, "");
     EXPECT_EQ(test_support::picture_difference(rendered.pixels, surface_copy()), "");
-}
-
-// The surface, taken for reading on this thread once the pixel shows the colour: a renderer that
-// draws meanwhile stands still between two edges for as long as the lock lives.
-std::unique_ptr<platform::SurfaceReadLock> hold_surface_once_drawn(QPoint pixel, QRgb colour) {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        auto lock = std::make_unique<platform::SurfaceReadLock>();
-        if (platform::copy_surface(*lock, QRect(pixel, QSize(1, 1))).pixel(0, 0) == colour)
-            return lock;
-        if (waited.hasExpired(20000)) {
-            ADD_FAILURE() << "the drawing did not get to " << pixel.x() << ", " << pixel.y();
-            return nullptr;
-        }
-    }
 }
 
 } // namespace

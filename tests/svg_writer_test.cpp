@@ -6,7 +6,6 @@
 #include "engine/fold_sequence.h"
 #include "engine/renderer.h"
 #include "platform/files/svg_writer.h"
-#include "platform/frame/frame.h"
 #include "platform/surface/line_raster.h"
 #include "platform/window_services.h"
 #include "tests/expected_dragon.h"
@@ -27,17 +26,13 @@
 
 namespace {
 
-class ProgramEnvironment : public testing::Environment {
+// The renderer draws on the drawing window's surface, which the frame holds.
+class DrawingWindow : public testing::Environment {
 public:
-    void SetUp() override {
-        menu_setup_hook();
-        platform::create_frame();
-        platform::show_frame();
-        test_support::open_drawing_window(640, 480);
-    }
+    void SetUp() override { test_support::open_drawing_window(640, 480); }
 };
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new DrawingWindow);
 
 // A picture told by hand.
 struct HandDrawn {
