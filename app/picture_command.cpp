@@ -60,21 +60,21 @@ const PictureChoices picture_choices = {
     surface_sides,
     {-farthest_start, farthest_start},
     palette_length,
-    {opening_video_choice,
-     0,
-     default_edge_length,
-     0,
-     default_alternating_turns,
-     default_colour_choice,
-     default_multicolour,
-     0,
-     0,
-     0,
-     0,
-     0,
-     0,
-     0,
-     {}},
+    {.video_choice = opening_video_choice,
+     .fold_count = 0, // the preset's own
+     .edge_length = default_edge_length,
+     .edge_given = 0,
+     .alternating_turns = default_alternating_turns,
+     .colour_choice = default_colour_choice,
+     .multicolour = default_multicolour,
+     .width = 0, // the preset's surface
+     .height = 0,
+     .start_given = 0, // the preset's start point
+     .start_x = 0,
+     .start_y = 0,
+     .fit = 0,
+     .edges_only = 0,
+     .file_name = {}},
 };
 
 PictureResult render_picture(const PictureRequest& request) {
