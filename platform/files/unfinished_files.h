@@ -1,0 +1,23 @@
+// New files that are not yet complete, removed when a signal ends the process before they are.
+// Inside the platform; the program never includes this header.
+#pragma once
+
+namespace platform {
+
+// While it lives, the new file of that name in the folder (a descriptor that stays open as long
+// as this does) is removed should SIGHUP, SIGINT or SIGTERM end the process; the process then
+// ends as the signal asks, by the signal. A signal that was ignored, or that another part of the
+// process handles, is left as it was. Make one only once the file exists, since the removal
+// takes whatever has the name; the name is at most 255 bytes, as any name in a folder is.
+class UnfinishedFile {
+public:
+    UnfinishedFile(int folder, const char* name);
+    ~UnfinishedFile();
+    UnfinishedFile(const UnfinishedFile&) = delete;
+    UnfinishedFile& operator=(const UnfinishedFile&) = delete;
+
+private:
+    int slot_;
+};
+
+} // namespace platform
