@@ -204,7 +204,7 @@ Outcome save_in_window(const QString& path) {
     bool returned = false;
     // A box runs its own loop inside the save, where the timer finds it.
     QTimer::singleShot(0, [&] {
-        QWidget* modal = returned ? nullptr : test_support::wait_for_modal_widget(1000);
+        QWidget* modal = returned ? nullptr : test_support::wait_for_modal(1000);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             outcome.reason = box->text();
             box->accept();
@@ -213,7 +213,7 @@ Outcome save_in_window(const QString& path) {
     });
     outcome.written = platform::save_surface(path);
     returned = true;
-    EXPECT_TRUE(test_support::process_events_until([&] { return looked; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return looked; }));
     return outcome;
 }
 

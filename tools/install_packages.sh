@@ -11,7 +11,7 @@ build_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-de
 # tells the program's files from the others.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3 python3-pil zlib1g-dev lintian)
+               imagemagick python3 python3-pil zlib1g-dev lintian man-db)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

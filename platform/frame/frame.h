@@ -6,7 +6,6 @@
 #include <QString>
 
 class QMainWindow;
-class QWidget;
 
 namespace platform {
 
@@ -15,10 +14,6 @@ namespace platform {
 void create_frame();
 void show_frame();
 QMainWindow* frame();
-
-// The widget shown in the drawing window's MDI child: the scroll area over the surface. Null
-// before open_graphics_window.
-QWidget* drawing_window_widget();
 
 // The About text as set_about_text left it, trailing blanks dropped, carriage returns kept.
 QString about_text();

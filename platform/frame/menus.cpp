@@ -2,6 +2,7 @@
 // numbered among the program's own menus, whatever else the bar carries in its corners.
 #include "platform/frame/menus.h"
 
+#include "platform/inspection.h"
 #include "platform/qt_text.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
@@ -119,6 +120,7 @@ bool append_on_window_thread(std::int32_t menu, std::int32_t flags, const QStrin
     if (menu < 1 || menu > count + 1)
         return false;
     if (menu == count + 1) {
+        // A menu's title calls nothing: its routine is accepted and unused.
         menus.push_back(Menu{flags, text, {}, nullptr});
         if (menu_frame != nullptr)
             build_menu(menus.back());
@@ -150,6 +152,7 @@ void build_menu_bar(QMainWindow& frame) {
         build_menu(menu);
 }
 
+// For tests (platform/inspection.h).
 QMenu* program_menu(int menu) {
     if (menu < 1 || menu > static_cast<int>(menus.size()))
         return nullptr;

@@ -2,6 +2,7 @@
 // not inline, the widget that paints the pixels and the timer that repaints what changed.
 #include "platform/surface/surface_view.h"
 
+#include "platform/inspection.h"
 #include "platform/surface/line_raster.h"
 #include "platform/surface/surface_lock.h"
 #include "platform/threads.h"
@@ -186,6 +187,7 @@ QWidget* create_surface_widget() {
     return widget;
 }
 
+// For tests and benchmarks (platform/inspection.h).
 QWidget* surface_widget() {
     return the_surface_widget;
 }
@@ -202,6 +204,7 @@ bool resize_surface(int width, int height) {
     return true;
 }
 
+// For tests and benchmarks (platform/inspection.h).
 void flush_surface_changes() {
     const SurfaceReadLock lock;
     repaint_changes();
@@ -227,7 +230,8 @@ colour_value set_background_colour(colour_value colour) {
     return old;
 }
 
-bool clear_window(std::int32_t) {
+// The argument (0) is accepted and unused: the whole surface is cleared.
+bool clear_window(std::int32_t /*what*/) {
     platform::take_surface_unless_taken();
     if (platform::drawing_surface.pixels == nullptr)
         return false;
