@@ -23,6 +23,9 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
   other names is refused; a file size limit with SIGXFSZ at its default is a reason, not the end
   of the program; SIGTERM, SIGINT and SIGHUP while the new file is written remove it, and the
   program ends by the signal. The cases with another user need root, and say so when skipped.
+- The command line's words: a name that is no UTF-8 reaches the file of exactly that name, and
+  not the one that reading it as UTF-8 would give; --help and --version to a full standard
+  output exit 1 with a line; a FIFO, a device and a socket are refused in English alone.
 - Too little memory (a real limit of the address space, RLIMIT_AS): a surface that the memory
   cannot hold, and a drawing thread whose stack cannot be had. Each must exit 1 with one line
   that says so, and write nothing. The sanitizers reserve more address space than any such limit
@@ -44,6 +47,7 @@ import resource
 import shlex
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -121,24 +125,30 @@ class Mistake:
 
 MISTAKES = [
     Mistake("preset out of range", ("--render", "TARGET", "--preset", "6"),
-            ("--preset 6", "1 to 5")),
+            ("--preset '6'", "1 to 5")),
     Mistake("folds out of range", ("--render", "TARGET", "--folds", "24"),
-            ("--folds 24", "1 to 23")),
+            ("--folds '24'", "1 to 23")),
     Mistake("folds not a number", ("--render", "TARGET", "--folds", "ten"),
-            ("--folds ten", "1 to 23")),
-    Mistake("edge out of range", ("--render", "TARGET", "--edge", "0"), ("--edge 0", "1 to 25")),
+            ("--folds 'ten'", "1 to 23")),
+    Mistake("edge out of range", ("--render", "TARGET", "--edge", "0"), ("--edge '0'", "1 to 25")),
     Mistake("turns unknown", ("--render", "TARGET", "--turns", "sideways"),
-            ("--turns sideways", "one-way", "alternating")),
+            ("--turns 'sideways'", "one-way", "alternating")),
     Mistake("colour unknown", ("--render", "TARGET", "--colour", "red"),
-            ("--colour red", "white", "green", "pink", "blue", "gradient")),
+            ("--colour 'red'", "white", "green", "pink", "blue", "gradient")),
     Mistake("option given twice", ("--render", "TARGET", "--edge", "2", "--edge", "3"),
-            ("--edge", "2", "3", "once")),
-    Mistake("render without its file", ("--render",), ("--render", "value")),
-    Mistake("unknown extension", ("--render", "NEW.gif"), ("--render", "NEW.gif", ".bmp", ".png")),
+            ("--edge", "'2'", "'3'", "once")),
+    Mistake("render without its file", ("--render",), ("--render needs a file name",)),
+    Mistake("render followed by another option", ("--render", "--folds", "3"),
+            ("--render needs a file name", "dragon --help")),
+    Mistake("a value that is another option", ("--render", "TARGET", "--edge", "--verbose"),
+            ("--edge needs a value", "dragon --help")),
+    Mistake("an empty value", ("--render", "TARGET", "--preset", ""), ("--preset ''", "1 to 5")),
+    Mistake("an empty file name", ("--render", ""), ("--render ''", ".bmp", ".png")),
+    Mistake("unknown extension", ("--render", "NEW.gif"), ("--render 'NEW.gif'", ".bmp", ".png")),
     Mistake("unknown option with a picture", ("--render", "TARGET", "--bogus"),
             ("unknown option --bogus", "dragon --help")),
     Mistake("unknown option for the window", ("-bogus",), ("unknown option -bogus", "dragon --help")),
-    Mistake("stray argument", ("TARGET",), ("unexpected argument", "TARGET", "dragon --help")),
+    Mistake("stray argument", ("TARGET",), ("unexpected argument 'TARGET'", "dragon --help")),
     Mistake("picture option without --render", ("--folds", "5"),
             ("--folds", "--render", "dragon --help")),
 ]
@@ -546,6 +556,8 @@ def check_careful_files(runner, environments):
             result = runner.run(["--render", path, "--preset", "5", "--folds", "10"],
                                 environment, preexec=limit_file_size)
             expect_refused(result, path, setting, "File too large")
+            expect("file size limit" in result.stderr and "1024000 bytes" in result.stderr,
+                   f"with {setting} the line does not name the limit: {result.stderr!r}")
             expect(os.listdir(folder) == ["old.bmp"],
                    f"with {setting} it left {os.listdir(folder)}")
             with open(path, "rb") as file:
@@ -600,6 +612,88 @@ def check_careful_files(runner, environments):
                 file_size_limit_as_a_shell_sets_it)
     runner.case("careful: SIGTERM, SIGINT and SIGHUP while the new file is written",
                 signal_while_written)
+
+
+def check_command_line_words(runner, environments):
+    """The command line's smaller promises: a name that is no UTF-8 is used byte for byte; the
+    help and the version report a failed write to the standard output; a FIFO, a device or a
+    socket is refused in the command line's own words, one language in the line."""
+
+    def run_bytes(arguments, environment, stdout=subprocess.PIPE):
+        try:
+            return subprocess.run([os.fsencode(runner.dragon)] + arguments, env=environment,
+                                  stdout=stdout, stderr=subprocess.PIPE,
+                                  timeout=COMMAND_TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed(f"{arguments!r} did not end in {COMMAND_TIMEOUT_SECONDS} s")
+
+    def names_that_are_no_utf8():
+        folder = os.fsencode(runner.folder("words names"))
+        given = os.path.join(folder, b"x\xff.png")
+        # What the name would become read as UTF-8 with U+FFFD for the byte: another file.
+        look_alike = os.path.join(folder, b"x\xef\xbf\xbd.png")
+        for setting, environment in environments.items():
+            with open(look_alike, "wb") as file:
+                file.write(b"another file")
+            if os.path.exists(given):
+                os.unlink(given)
+            result = run_bytes([b"--render", given, b"--preset", b"1", b"--folds", b"5"],
+                               environment)
+            expect(result.returncode == 0 and result.stderr == b"",
+                   f"with {setting}: status {result.returncode}, {result.stderr!r}")
+            expect(os.path.exists(given), f"with {setting} nothing has the name given")
+            with open(given, "rb") as file:
+                expect(file.read().startswith(b"\x89PNG"), f"with {setting} no PNG at the name")
+            with open(look_alike, "rb") as file:
+                expect(file.read() == b"another file", f"with {setting} the look-alike changed")
+            # A refusal names the file by the very bytes given.
+            missing = os.path.join(folder, b"no\xfe folder", b"x\xff.png")
+            result = run_bytes([b"--render", missing, b"--preset", b"1"], environment)
+            expect(result.returncode == 1 and result.stderr.count(b"\n") == 1 and
+                   missing in result.stderr,
+                   f"with {setting}: status {result.returncode}, {result.stderr!r}")
+            expect(sorted(os.listdir(folder)) == sorted([given.rsplit(b"/", 1)[1],
+                                                         look_alike.rsplit(b"/", 1)[1]]),
+                   f"with {setting} the folder holds {os.listdir(folder)}")
+
+    def full_standard_output():
+        if not os.path.exists("/dev/full"):
+            print("skip  words: /dev/full is missing, which the full standard output needs")
+            return
+        for option in ("--help", "--version"):
+            for setting, environment in environments.items():
+                with open("/dev/full", "wb") as full:
+                    result = run_bytes([option.encode()], environment, stdout=full)
+                lines = result.stderr.decode().splitlines()
+                expect(result.returncode == 1 and len(lines) == 1 and
+                       "write error" in lines[0] and "standard output" in lines[0],
+                       f"{option} >/dev/full with {setting}: status {result.returncode}, "
+                       f"{result.stderr!r}")
+
+    def files_that_are_no_files():
+        folder = runner.folder("words no files")
+        fifo = os.path.join(folder, "pipe.bmp")
+        os.mkfifo(fifo)
+        device = os.path.join(folder, "device.png")
+        os.symlink("/dev/null", device)
+        socket_path = os.path.join(folder, "socket.png")
+        listening = socket.socket(socket.AF_UNIX)
+        listening.bind(socket_path)
+        try:
+            cases = [(fifo, "a named pipe"), (device, "a device"), (socket_path, "a socket")]
+            for setting, environment in environments.items():
+                for path, says in cases:
+                    result = runner.run(["--render", path, "--preset", "1"], environment)
+                    expect_refused(result, path, setting, says)
+                    expect(result.stderr.isascii(),
+                           f"with {setting} the line mixes languages: {result.stderr!r}")
+        finally:
+            listening.close()
+
+    runner.case("words: a name that is no UTF-8 is used byte for byte", names_that_are_no_utf8)
+    runner.case("words: --help and --version report a full standard output", full_standard_output)
+    runner.case("words: a FIFO, a device and a socket are refused in the line's own words",
+                files_that_are_no_files)
 
 
 def address_space_limit(mebibytes, stack_bytes=None):
@@ -759,6 +853,7 @@ def main():
         check_mistake(runner, mistake, environments)
     check_unwritable(runner, environments)
     check_careful_files(runner, environments)
+    check_command_line_words(runner, environments)
     if options.sanitized:
         print("skip  memory: the sanitizers' address space exceeds any limit that would test it")
     else:
