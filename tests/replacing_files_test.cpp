@@ -485,7 +485,8 @@ TEST_F(ReplacingFiles, FileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
             outcome = writer.write(path);
         }
         EXPECT_FALSE(outcome.written);
-        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("Файл слишком велик")))
+        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("Файл слишком велик")) &&
+                    outcome.reason.contains(QStringLiteral("65536 байт")))
             << outcome.reason.toStdString();
         EXPECT_EQ(content_of(path), old_content);
         EXPECT_EQ(names_in(place.path()), QStringList{"old.bmp"});

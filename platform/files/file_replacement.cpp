@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -113,9 +114,9 @@ FileWriteResult system_refusal(int error_number) {
     rlimit limit{};
     if (error_number == EFBIG && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
         limit.rlim_cur != RLIM_INFINITY) {
-        result.reason += QStringLiteral(": файл может быть не больше %1 байт (ulimit -f)")
+        result.reason += QStringLiteral(": предел размера файла (ulimit -f) — %1 байт")
                              .arg(static_cast<qulonglong>(limit.rlim_cur));
-        result.note = QStringLiteral("the file size limit (ulimit -f) is %1 bytes")
+        result.note = QStringLiteral("ulimit -f: the file size limit is %1 bytes")
                           .arg(static_cast<qulonglong>(limit.rlim_cur));
     }
     return result;
@@ -284,32 +285,44 @@ QByteArray new_file_name(const QByteArray& name) {
     return new_name + '~';
 }
 
-// Opens a new file beside the target, never one that is already there. Returns the descriptor,
-// or -1 with errno set.
-int open_new_file(const Target& target, QByteArray& new_name) {
-    const mode_t mode = target.exists ? 0600 : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        new_name = new_file_name(target.name);
-        const int descriptor = ::openat(target.folder.get(), new_name.constData(),
-                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
-    return -1;
-}
-
-// The new file's name, removed unless it has taken the target's place: on a failure, and on an
-// exception from the content's writer too.
-class NewFileName {
+// The new file beside the target: made under a name that no file has, and removed unless it has
+// taken the target's place, on a failure and on an exception from the content's writer too.
+class NewFile {
 public:
-    NewFileName(const Target& target, const QByteArray& name)
-        : target_(target), name_(name), unfinished_(target.folder.get(), name.constData()) {}
-    ~NewFileName() {
-        if (!placed_)
+    explicit NewFile(const Target& target) : target_(target) {}
+    ~NewFile() {
+        if (made_ && !placed_)
             ::unlinkat(target_.folder.get(), name_.constData(), 0);
     }
-    NewFileName(const NewFileName&) = delete;
-    NewFileName& operator=(const NewFileName&) = delete;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Makes the file, private until it is complete; returns its descriptor, or -1 with errno
+    // set. Each name is left to the signals' removal before the file is made, so that no moment
+    // passes with the file there and the removal not yet told; the one that O_EXCL finds taken
+    // is withdrawn again at once.
+    int make() {
+        const mode_t mode = target_.exists ? 0600 : 0666;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = new_file_name(target_.name);
+            unfinished_.emplace(target_.folder.get(), name_.constData());
+            const int descriptor =
+                ::openat(target_.folder.get(), name_.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            if (descriptor >= 0) {
+                made_ = true;
+                return descriptor;
+            }
+            const int error = errno;
+            unfinished_.reset();
+            if (error != EEXIST) {
+                errno = error;
+                return -1;
+            }
+        }
+        errno = EEXIST;
+        return -1;
+    }
 
     // The complete file takes the target's place in one step.
     int take_place() {
@@ -323,7 +336,8 @@ public:
 private:
     const Target& target_;
     QByteArray name_;
-    UnfinishedFile unfinished_;
+    std::optional<UnfinishedFile> unfinished_;
+    bool made_ = false;
     bool placed_ = false;
 };
 
@@ -499,11 +513,10 @@ FileWriteResult replace_file(const QByteArray& path, const ContentWriter& write_
     if (FileWriteResult refused = refusal_of_target(target, rules); !refused.written())
         return refused;
     // 1. A new file beside the target, private until it is complete.
-    QByteArray new_name;
-    Descriptor file(open_new_file(target, new_name));
+    NewFile new_file(target);
+    Descriptor file(new_file.make());
     if (!file.valid())
         return system_refusal(errno);
-    NewFileName new_file(target, new_name);
     // 2. Every byte written and on the disk, with the old file's owner and mode.
     if (FileWriteResult completed = complete(std::move(file), target, write_content);
         !completed.written())
