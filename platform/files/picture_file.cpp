@@ -21,6 +21,7 @@ constexpr std::array<PictureFormat, 2> formats{{
 }};
 
 const QString encoding_failed = QStringLiteral("Рисунок не удалось закодировать.");
+const QString no_picture = QStringLiteral("Рисунка ещё нет.");
 
 // A BMP goes straight into the file, so that the largest surface is not held twice. A PNG, a
 // small fraction of the surface, is encoded in memory first: libpng prints a line of its own on
@@ -73,13 +74,41 @@ const PictureFormat& picture_format_for(const QString& path, const PictureFormat
     return named != nullptr ? *named : chosen;
 }
 
+namespace {
+
+// The command line's words for the reasons of our own.
+QString note_on(const QString& reason) {
+    if (reason == no_picture)
+        return QStringLiteral("there is no picture yet");
+    if (reason == encoding_failed)
+        return QStringLiteral("the picture could not be encoded");
+    return {};
+}
+
+template <typename Path>
+PictureFileResult write_picture_at(const QImage& picture, const Path& path,
+                                   const PictureFormat& format) {
+    if (picture.isNull())
+        return {false, 0, no_picture, note_on(no_picture)};
+    ReplacementRules rules;
+    const QByteArray ending = '.' + QByteArray(format.suffix);
+    rules.linked_name_ending = ending.constData();
+    const FileWriteResult result = replace_file(
+        path, [&](QIODevice& device) { return encode(picture, format, device); }, rules);
+    return {result.written(), result.error_number, result.reason,
+            result.note.isEmpty() ? note_on(result.reason) : result.note};
+}
+
+} // namespace
+
+PictureFileResult write_picture_file(const QImage& picture, const QByteArray& path,
+                                     const PictureFormat& format) {
+    return write_picture_at(picture, path, format);
+}
+
 PictureFileResult write_picture_file(const QImage& picture, const QString& path,
                                      const PictureFormat& format) {
-    if (picture.isNull())
-        return {false, 0, QStringLiteral("Рисунка ещё нет.")};
-    const FileWriteResult result =
-        replace_file(path, [&](QIODevice& device) { return encode(picture, format, device); });
-    return {result.written(), result.error_number, result.reason};
+    return write_picture_at(picture, path, format);
 }
 
 } // namespace platform

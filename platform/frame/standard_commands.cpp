@@ -4,6 +4,7 @@
 #include "platform/files/file_replacement.h"
 #include "platform/frame/frame.h"
 #include "platform/surface/full_screen_view.h"
+#include "platform/surface/surface_lock.h"
 #include "platform/surface/surface_view.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
@@ -27,6 +28,8 @@
 #include <QPrinter>
 #include <QToolButton>
 #include <QWidget>
+
+#include <cerrno>
 
 namespace platform {
 
@@ -137,8 +140,25 @@ public:
     }
 };
 
+// A copy of the whole surface to save or print. A surface that exists but cannot be copied
+// means that memory ran out, which the reason then says; a null copy of no surface is left to
+// the writer, which says that there is no picture yet.
+QImage copy_to_write(QString& memory_failure) {
+    QImage copy = copy_of_surface();
+    if (copy.isNull()) {
+        const SurfaceReadLock lock;
+        if (!surface_size(lock).isEmpty())
+            memory_failure = error_text(ENOMEM);
+    }
+    return copy;
+}
+
 bool save_picture(const QString& path, const PictureFormat& format) {
-    const PictureFileResult result = write_picture_file(copy_of_surface(), path, format);
+    QString memory_failure;
+    const QImage picture = copy_to_write(memory_failure);
+    const PictureFileResult result = memory_failure.isEmpty()
+                                         ? write_picture_file(picture, path, format)
+                                         : PictureFileResult{false, ENOMEM, memory_failure, {}};
     if (!result.written)
         show_failure(save_caption, save_failure_text(path, result.reason));
     return result.written;
@@ -257,7 +277,15 @@ void paint_picture_on_page(QPainter& painter, const QImage& picture, QSize page)
 }
 
 bool print_surface(QPrinter& printer) {
-    const QImage picture = copy_of_surface();
+    QString memory_failure;
+    const QImage picture = copy_to_write(memory_failure);
+    if (!memory_failure.isEmpty()) {
+        show_failure(print_caption,
+                     printer.outputFileName().isEmpty()
+                         ? QStringLiteral("Рисунок не напечатан.\n\n%1").arg(memory_failure)
+                         : print_to_file_failure_text(printer.outputFileName(), memory_failure));
+        return false;
+    }
     if (!printer.outputFileName().isEmpty())
         return print_to_file(printer, picture);
     QPainter painter;
