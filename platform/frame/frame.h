@@ -16,6 +16,10 @@ void create_frame();
 void show_frame();
 QMainWindow* frame();
 
+// The window that a box or dialog opened now belongs to: the full-screen view while it is shown,
+// so that the box stands above the view and the view above the frame, otherwise the frame.
+QWidget* modal_owner();
+
 // The widget shown in the drawing window's MDI child: the scroll area over the surface. Null
 // before open_graphics_window.
 QWidget* drawing_window_widget();

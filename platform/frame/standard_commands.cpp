@@ -33,7 +33,7 @@ namespace platform {
 namespace {
 
 void show_failure(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, frame());
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, modal_owner());
     box.exec();
 }
 
@@ -356,7 +356,7 @@ void command_about(std::int32_t) {
         QString text = platform::about_text();
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), text,
-                        QMessageBox::Ok, platform::frame());
+                        QMessageBox::Ok, platform::modal_owner());
         box.exec();
     });
 }

@@ -44,7 +44,8 @@ bool qt_has_plugin(const QByteArray& platform) {
                              .arg(platform == "wayland" ? QStringLiteral("wayland-generic")
                                                         : QString::fromLatin1(platform));
     QStringList folders;
-    for (const QString& folder : qEnvironmentVariable("QT_PLUGIN_PATH").split(u':'))
+    for (const QString& folder :
+         qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts))
         folders.append(folder + QStringLiteral("/platforms"));
     folders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
     folders.append(qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"));
