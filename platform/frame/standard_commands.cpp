@@ -13,6 +13,7 @@
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
@@ -107,12 +108,34 @@ QString refusal_of_quoted_name(const QString& typed) {
         .arg(typed);
 }
 
+// The suffixes of the picture formats as a sentence lists them: ".bmp, .png или .svg".
+QString picture_suffixes_text() {
+    QStringList suffixes;
+    for (const PictureFormat& format : picture_formats())
+        suffixes.append(QLatin1Char('.') + QString::fromLatin1(format.suffix));
+    const QString last = suffixes.takeLast();
+    return suffixes.isEmpty() ? last : QStringLiteral("%1 или %2").arg(suffixes.join(u", "), last);
+}
+
+// A name whose suffix names no format that the program writes: written in another format, the
+// file would say one thing by its name and hold another.
+QString refusal_of_other_suffix(const QString& path) {
+    if (picture_format_named_by(path) != nullptr)
+        return {};
+    return QStringLiteral("Рисунок можно сохранить только в файл с расширением %1:\n%2\n\n"
+                          "Выберите другое имя.")
+        .arg(picture_suffixes_text(), QFileInfo(path).fileName());
+}
+
 // Qt's own file dialog, safe for any name that a user can type: it lists and completes without
 // reading any file, refuses a name with a double quote, and refuses a FIFO, a device or a socket
-// before it asks whether to replace them.
+// before it asks whether to replace them. A dialog may refuse more names by a rule of its own.
 class SafeFileDialog : public QFileDialog {
 public:
-    SafeFileDialog(QWidget* owner, const QString& caption) : QFileDialog(owner, caption) {
+    using NameRule = QString (*)(const QString& path);
+
+    SafeFileDialog(QWidget* owner, const QString& caption, NameRule refusal = nullptr)
+        : QFileDialog(owner, caption), refusal_(refusal) {
         // Qt's icon provider reaches only its own dialog, not a desktop's.
         setOption(QFileDialog::DontUseNativeDialog);
         setIconProvider(name_only_icon_provider());
@@ -127,20 +150,37 @@ public:
         }
         const QStringList chosen = selectedFiles();
         if (!chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
-            const QString refused = reason_path_cannot_take_file(chosen.constFirst());
-            if (!refused.isEmpty()) {
-                show_failure(windowTitle(), unwritable_file_text(chosen.constFirst(), refused));
+            const QString path = chosen.constFirst();
+            if (const QString refused = refusal_ ? refusal_(path) : QString(); !refused.isEmpty()) {
+                show_failure(windowTitle(), refused);
+                return;
+            }
+            if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty()) {
+                show_failure(windowTitle(), unwritable_file_text(path, refused));
                 return;
             }
         }
         QFileDialog::accept();
     }
+
+private:
+    NameRule refusal_;
 };
+
+// The folder of the picture saved or printed to a file last in this run; empty before the first.
+// Both file dialogs start there. Window thread.
+QString last_picture_folder;
+
+void remember_folder_of(const QString& path) {
+    last_picture_folder = QFileInfo(path).absolutePath();
+}
 
 bool save_picture(const QString& path, const PictureFormat& format) {
     const PictureFileResult result = write_picture_file(copy_of_surface(), path, format);
     if (!result.written)
         show_failure(save_caption, save_failure_text(path, result.reason));
+    else
+        remember_folder_of(path);
     return result.written;
 }
 
@@ -187,8 +227,33 @@ bool print_to_file(const QPrinter& printer, const QImage& picture) {
         show_failure(print_caption, print_to_file_failure_text(path, result.reason));
         return false;
     }
+    remember_folder_of(path);
     return true;
 }
+
+// Qt fills in the print dialog's output file as the dialog shows, in the working folder (and
+// names the file after the document only under X); the folder of the last picture replaces it
+// then, with the document's name.
+class OutputFileInLastFolder final : public QObject {
+public:
+    OutputFileInLastFolder(QPrintDialog& dialog, QLineEdit& file_field)
+        : QObject(&dialog), dialog_(dialog), file_field_(file_field) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            QString name = QFileInfo(file_field_.text()).fileName();
+            if (name.isEmpty() && dialog_.printer() != nullptr)
+                name = dialog_.printer()->docName() + QStringLiteral(".pdf");
+            file_field_.setText(QDir(last_picture_folder).filePath(name));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPrintDialog& dialog_;
+    QLineEdit& file_field_;
+};
 
 // The print dialog's "...": a file dialog for the output file, which then prints to a PDF file.
 void choose_output_file(QPrintDialog& dialog, QLineEdit& file_field, QComboBox& printers) {
@@ -238,6 +303,8 @@ void configure_save_dialog(QFileDialog& dialog) {
             dialog.setDefaultSuffix(QString::fromLatin1(picture_format_of_filter(filter).suffix));
         });
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!last_picture_folder.isEmpty())
+        dialog.setDirectory(last_picture_folder);
 }
 
 bool save_surface(const QString& path, const PictureFormat& chosen) {
@@ -284,7 +351,10 @@ void configure_print_dialog(QPrintDialog& dialog) {
     if (file_field == nullptr)
         return;
 
-    // 1. The output file field completes typed names without reading any file.
+    // 1. The output file is offered in the folder of the last picture, under Qt's name for it;
+    // the field completes typed names without reading any file.
+    if (!last_picture_folder.isEmpty())
+        dialog.installEventFilter(new OutputFileInLastFolder(dialog, *file_field));
     if (QCompleter* completer = file_field->completer()) {
         if (auto* files = qobject_cast<QFileSystemModel*>(completer->model()))
             files->setIconProvider(name_only_icon_provider());
@@ -315,7 +385,8 @@ void command_none(std::int32_t) {}
 
 void command_save(std::int32_t) {
     platform::call_on_window_thread([] {
-        platform::SafeFileDialog dialog(platform::frame(), platform::save_caption);
+        platform::SafeFileDialog dialog(platform::frame(), platform::save_caption,
+                                        platform::refusal_of_other_suffix);
         platform::configure_save_dialog(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
