@@ -122,9 +122,10 @@ QString picture_suffixes_text() {
 QString refusal_of_other_suffix(const QString& path) {
     if (picture_format_named_by(path) != nullptr)
         return {};
-    return QStringLiteral("Рисунок можно сохранить только в файл с расширением %1:\n%2\n\n"
+    return QStringLiteral("Под этим именем рисунок сохранить нельзя:\n%1\n\n"
+                          "Программа сохраняет рисунки только в файлах %2.\n"
                           "Выберите другое имя.")
-        .arg(picture_suffixes_text(), QFileInfo(path).fileName());
+        .arg(QFileInfo(path).fileName(), picture_suffixes_text());
 }
 
 // Qt's own file dialog, safe for any name that a user can type: it lists and completes without

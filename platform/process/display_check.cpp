@@ -13,6 +13,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
@@ -54,11 +56,23 @@ bool qt_has_plugin(const QByteArray& platform) {
     });
 }
 
+// libwayland tells of its own failures on the standard error. While the program asks, it says
+// why in a line of its own; afterwards libwayland's messages go out as they would have.
+bool asking_wayland = false;
+
+void tell_wayland_message(const char* format, va_list arguments) {
+    if (!asking_wayland)
+        std::vfprintf(stderr, format, arguments);
+}
+
 bool wayland_display_answers() {
     // A socket handed down by the parent can be taken only once, and that once is Qt's.
     if (qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
         return true;
+    wl_log_set_handler_client(tell_wayland_message);
+    asking_wayland = true;
     wl_display* display = wl_display_connect(nullptr);
+    asking_wayland = false;
     if (display == nullptr)
         return false;
     wl_display_disconnect(display);
