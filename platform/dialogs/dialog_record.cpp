@@ -110,42 +110,6 @@ ControlRecord control_from_template(const ControlTemplate& source, std::int32_t 
     return control;
 }
 
-bool in_radio_group(const ControlRecord& control, std::int32_t group) {
-    return control.kind == ControlKind::auto_radio_button && control.group == group;
-}
-
-int first_of_radio_group(const DialogRecord& dialog, std::int32_t group) {
-    for (int index = 0; index < dialog.control_count; ++index) {
-        if (in_radio_group(dialog.controls[index], group))
-            return index;
-    }
-    return -1;
-}
-
-bool is_template_tab_stop(const DialogTemplate& layout, int index) {
-    return index < static_cast<int>(layout.controls.size()) &&
-           (layout.controls[index].style & style_tab_stop) != 0;
-}
-
-bool takes_a_tab_stop(const DialogRecord& dialog, const DialogTemplate& layout, int index) {
-    const ControlRecord& control = dialog.controls[index];
-    switch (control.kind) {
-    case ControlKind::push_button:
-        return is_template_tab_stop(layout, index);
-    case ControlKind::horizontal_scroll_bar:
-        return true;
-    case ControlKind::auto_radio_button:
-        return index == first_of_radio_group(dialog, control.group);
-    default:
-        return false;
-    }
-}
-
-bool is_button(const ControlRecord& control) {
-    return control.kind == ControlKind::push_button ||
-           control.kind == ControlKind::auto_radio_button;
-}
-
 // Shows the record's values in a shown dialog; the program's own changes fire no callback.
 void refresh_control(DialogRecord& dialog, int index) {
     if (dialog.window == nullptr)
@@ -185,6 +149,18 @@ std::int32_t clamp_scroll_position(const ControlRecord& bar, std::int32_t positi
     return std::clamp(position, scroll_minimum, std::max(bar.range_max, scroll_minimum));
 }
 
+bool in_radio_group(const ControlRecord& control, std::int32_t group) {
+    return control.kind == ControlKind::auto_radio_button && control.group == group;
+}
+
+int first_of_radio_group(const DialogRecord& dialog, std::int32_t group) {
+    for (int index = 0; index < dialog.control_count; ++index) {
+        if (in_radio_group(dialog.controls[index], group))
+            return index;
+    }
+    return -1;
+}
+
 void set_radio_state(DialogRecord& dialog, int index, bool checked) {
     const std::int32_t group = dialog.controls[index].group;
     const int chosen = checked ? index : first_of_radio_group(dialog, group);
@@ -193,56 +169,6 @@ void set_radio_state(DialogRecord& dialog, int index, bool checked) {
         if (in_radio_group(control, group))
             control.checked = member == chosen ? 1 : 0;
     }
-}
-
-std::vector<int> tab_stops(const DialogRecord& dialog, const DialogTemplate& layout) {
-    std::vector<int> stops;
-    for (int index = 0; index < dialog.control_count; ++index) {
-        if (takes_a_tab_stop(dialog, layout, index))
-            stops.push_back(index);
-    }
-    return stops;
-}
-
-int next_tab_stop(const DialogRecord& dialog, const std::vector<int>& stops, int from,
-                  bool forward) {
-    if (stops.empty())
-        return -1;
-    if (from >= 0 && dialog.controls[from].kind == ControlKind::auto_radio_button)
-        from = first_of_radio_group(dialog, dialog.controls[from].group);
-    if (forward) {
-        const auto after = std::upper_bound(stops.begin(), stops.end(), from);
-        return after != stops.end() ? *after : stops.front();
-    }
-    const auto before = std::lower_bound(stops.begin(), stops.end(), from);
-    return before != stops.begin() ? *std::prev(before) : stops.back();
-}
-
-int tab_landing(const DialogRecord& dialog, const DialogTemplate& layout, int stop) {
-    const ControlRecord& first = dialog.controls[stop];
-    if (first.kind != ControlKind::auto_radio_button)
-        return stop;
-    int landing = stop;
-    for (int index = stop; index < dialog.control_count; ++index) {
-        if (!in_radio_group(dialog.controls[index], first.group))
-            continue;
-        if (dialog.controls[index].checked)
-            return index;
-        if (is_template_tab_stop(layout, index) && !is_template_tab_stop(layout, landing))
-            landing = index;
-    }
-    return landing;
-}
-
-int next_button_in_group(const DialogRecord& dialog, int from, bool forward) {
-    const int count = dialog.control_count;
-    for (int step = 1; step < count; ++step) {
-        const int index = (from + (forward ? step : count - step)) % count;
-        const ControlRecord& control = dialog.controls[index];
-        if (control.group == dialog.controls[from].group && is_button(control))
-            return index;
-    }
-    return -1;
 }
 
 void show_changed_control(DialogRecord& dialog, int index) {

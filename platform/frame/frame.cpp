@@ -192,6 +192,7 @@ QIcon child_icon() {
     return icon;
 }
 
+// Maximised, the window fills what holds it: the state's position and size are accepted and unused.
 void apply_state(QWidget& window, const WindowState& window_state) {
     if (window_state.kind == window_state_maximised) {
         window.showMaximized();
@@ -288,7 +289,8 @@ bool set_window_state(std::int32_t window, const WindowState& window_state) {
     return applied;
 }
 
-bool open_graphics_window(std::int32_t unit, text_view, text_view title) {
+// The file name ("user") is accepted and unused: the window shows the surface, not a file.
+bool open_graphics_window(std::int32_t unit, text_view /*file_name*/, text_view title) {
     const QString shown_title = platform::shown_text(title);
     bool opened = false;
     platform::call_on_window_thread([&] {
@@ -325,6 +327,8 @@ bool open_graphics_window(std::int32_t unit, text_view, text_view title) {
     return opened;
 }
 
+// The text columns, rows and colours and the font size are accepted and unused: the window shows no
+// text, and its surface has the colours of its pixels.
 bool configure_window(const WindowConfiguration& configuration) {
     bool configured = false;
     platform::call_on_window_thread([&] {
@@ -344,6 +348,7 @@ bool set_about_text(text_view text) {
     return true;
 }
 
+// Accepted, and without effect: each dialog brings its font in its template.
 bool init_fonts() {
     return true;
 }
@@ -359,8 +364,9 @@ bool activate_window(std::int32_t unit) {
     return activated;
 }
 
-// Returns 1, the OK button, once the user has closed the box.
-std::int32_t message_box(text_view text, text_view caption, std::int32_t) {
+// Returns 1, the OK button, once the user has closed the box. The kind is accepted and unused:
+// every box has the one OK button and no icon.
+std::int32_t message_box(text_view text, text_view caption, std::int32_t /*kind*/) {
     const QString shown = up_to_terminator(text);
     const QString shown_caption = up_to_terminator(caption);
     platform::call_on_window_thread([&] {

@@ -119,6 +119,7 @@ bool append_on_window_thread(std::int32_t menu, std::int32_t flags, const QStrin
     if (menu < 1 || menu > count + 1)
         return false;
     if (menu == count + 1) {
+        // A menu's title calls nothing: its routine is accepted and unused.
         menus.push_back(Menu{flags, text, {}, nullptr});
         if (menu_frame != nullptr)
             build_menu(menus.back());

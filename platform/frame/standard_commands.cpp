@@ -382,9 +382,11 @@ void configure_print_dialog(QPrintDialog& dialog) {
 
 } // namespace platform
 
-void command_none(std::int32_t) {}
+// Each standard command is a menu routine and gets the chosen item's state; the state is accepted
+// and unused here.
+void command_none(std::int32_t /*item_state*/) {}
 
-void command_save(std::int32_t) {
+void command_save(std::int32_t /*item_state*/) {
     platform::call_on_window_thread([] {
         platform::SafeFileDialog dialog(platform::frame(), platform::save_caption,
                                         platform::refusal_of_other_suffix);
@@ -396,7 +398,7 @@ void command_save(std::int32_t) {
     });
 }
 
-void command_print(std::int32_t) {
+void command_print(std::int32_t /*item_state*/) {
     platform::call_on_window_thread([] {
         QPrinter printer(QPrinter::HighResolution);
         // Printing to a file offers this name first.
@@ -410,7 +412,7 @@ void command_print(std::int32_t) {
     });
 }
 
-void command_full_screen(std::int32_t) {
+void command_full_screen(std::int32_t /*item_state*/) {
     platform::call_on_window_thread([] {
         if (QWidget* view = platform::full_screen_view())
             view->close();
@@ -419,11 +421,11 @@ void command_full_screen(std::int32_t) {
     });
 }
 
-void command_exit(std::int32_t) {
+void command_exit(std::int32_t /*item_state*/) {
     platform::exit_process();
 }
 
-void command_about(std::int32_t) {
+void command_about(std::int32_t /*item_state*/) {
     platform::call_on_window_thread([] {
         QString text = platform::about_text();
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

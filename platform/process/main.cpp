@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     // 1. The application object; this thread becomes the window thread.
     QApplication& application = platform::create_application(argc, argv);
     read_characters_as_utf8();
-    // 2. The program fills the empty menu bar.
+    // 2. The program fills the empty menu bar; its answer (1, ready) is accepted and unused.
     menu_setup_hook();
     // 3. The frame, shown as the hook asked.
     platform::create_frame();

@@ -270,7 +270,8 @@ colour_value set_background_colour(colour_value colour) {
     return old;
 }
 
-bool clear_window(std::int32_t) {
+// The argument (0) is accepted and unused: the whole surface is cleared.
+bool clear_window(std::int32_t /*what*/) {
     platform::take_surface_unless_taken();
     if (platform::drawing_surface.pixels == nullptr)
         return false;
