@@ -6,6 +6,7 @@
 #include "platform/dialog_services.h"
 #include "platform/frame/frame_style.h"
 #include "platform/frame/menus.h"
+#include "platform/frame/own_frame.h"
 #include "platform/qt_text.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
@@ -379,6 +380,7 @@ std::int32_t message_box(text_view text, text_view caption, std::int32_t /*kind*
         // No icon anywhere: some styles would decorate the button.
         box.button(QMessageBox::Ok)->setIcon(QIcon());
         box.setWindowModality(Qt::ApplicationModal);
+        platform::give_own_frame(box);
         box.exec();
     });
     return 1;

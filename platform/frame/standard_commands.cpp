@@ -3,6 +3,7 @@
 
 #include "platform/files/file_replacement.h"
 #include "platform/frame/frame.h"
+#include "platform/frame/own_frame.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
 #include "platform/threads.h"
@@ -35,6 +36,7 @@ namespace {
 
 void show_failure(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, modal_owner());
+    give_own_frame(box);
     box.exec();
 }
 
@@ -140,6 +142,7 @@ public:
         // Qt's icon provider reaches only its own dialog, not a desktop's.
         setOption(QFileDialog::DontUseNativeDialog);
         setIconProvider(name_only_icon_provider());
+        give_own_frame(*this);
     }
 
     void accept() override {
@@ -406,6 +409,7 @@ void command_print(std::int32_t /*item_state*/) {
         QPrintDialog dialog(&printer, platform::frame());
         dialog.setWindowTitle(platform::print_caption);
         platform::configure_print_dialog(dialog);
+        platform::give_own_frame(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
         platform::print_surface(printer);
@@ -431,6 +435,7 @@ void command_about(std::int32_t /*item_state*/) {
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), text,
                         QMessageBox::Ok, platform::modal_owner());
+        platform::give_own_frame(box);
         box.exec();
     });
 }
