@@ -12,8 +12,16 @@
 constexpr std::int32_t drawing_unit = 10;
 
 constexpr int window_title_length = 28;
+
+// The ranges of the build parameters. Both begin at 1, where the dialog services begin every
+// scroll bar: the parameters dialog sets only their ends.
+constexpr std::int32_t smallest_fold_count = 1;
 constexpr std::int32_t largest_fold_count = 23;
-constexpr std::int32_t turn_table_length = 1 << 24; // the upper half is the reversal's scratch area
+constexpr std::int32_t smallest_edge_length = 1;
+constexpr std::int32_t largest_edge_length = 25;
+
+// Twice the edges of the largest dragon: the upper half is the reversal's scratch area.
+constexpr std::int32_t turn_table_length = std::int32_t{2} << largest_fold_count;
 constexpr std::int32_t scratch_offset = turn_table_length / 2;
 constexpr std::int32_t palette_length = 768;
 

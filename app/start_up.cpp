@@ -4,6 +4,7 @@
 
 #include "app/program_state.h"
 #include "dialogs/video_memory_dialog.h"
+#include "engine/colours.h"
 #include "engine/renderer.h"
 #include "platform/window_services.h"
 
@@ -13,19 +14,10 @@ constexpr std::int32_t idle_look_interval_ms = 300;
 constexpr std::int32_t drawing_font_size = 0x0008000C; // 8 pixels wide, 12 high
 constexpr std::int32_t derived = -1;                   // the platform's choice
 
-} // namespace
+// The drawing window's title: the program's name and the size of its surface.
+constexpr text_view title_before_size = u"Дракон Ксорта - ";
 
-// clang-format off
-const DisplayPreset display_presets[display_preset_count + 1] = {
-    {},
-    // width, height, folds, first codes (one way, alternating), start points, title
-    {640,  480,  17, 4, 3, 350, 350, 60, 60, u"Дракон Ксорта - 640 на 480"},
-    {1152, 864,  19, 1, 3, 360, 175, 60, 60, u"Дракон Ксорта - 1152 на 864"},
-    {1600, 1200, 20, 1, 3, 350, 350, 10, 30, u"Дракон Ксорта - 1600 на 1200"},
-    {2260, 1750, 21, 4, 3, 750, 350, 10, 10, u"Дракон Ксорта - 2260 на 1750"},
-    {3200, 2400, 22, 4, 1, 750, 350, 10, 10, u"Дракон Ксорта - 3200 на 2400"},
-};
-// clang-format on
+} // namespace
 
 const text_view about_text = u"Дракон Ксорта версия 2.1\r"
                              u"Кривая дракона из сложенной бумажной полоски.\r"
@@ -34,7 +26,7 @@ const text_view about_text = u"Дракон Ксорта версия 2.1\r"
 
 void program_main() {
     // 1. The middle size is checked when the question opens.
-    video_choice = 3;
+    video_choice = opening_video_choice;
     // 2. The user's answer lands in video_choice.
     run_video_memory_dialog();
     // 3. The preset, the drawing window and the defaults.
@@ -66,7 +58,7 @@ void prepare_program_state() {
 
     // 4. An empty mid-grey surface.
     set_pen_colour(rgb(0, 255, 0));
-    set_background_colour(rgb(127, 127, 127));
+    set_background_colour(colour_of(single_colour_background));
     clear_window(0);
 }
 
@@ -81,16 +73,17 @@ void apply_display_preset() {
     fold_count = preset.fold_count;
     first_dir_one_way = preset.first_dir_one_way;
     first_dir_alternating = preset.first_dir_alternating;
-    window_title = preset.title;
+    window_title.assign({title_before_size,
+                         without_trailing_blanks(surface_size_text<window_title_length>(preset))});
 }
 
 void set_state_defaults() {
     fold_count_shown = fold_count;
-    edge_length = 1;
-    colour_choice = 2;
-    multicolour = 0;
-    edge_length_shown = 1;
-    alternating_turns = 0;
+    edge_length = default_edge_length;
+    colour_choice = default_colour_choice;
+    multicolour = default_multicolour;
+    edge_length_shown = default_edge_length;
+    alternating_turns = default_alternating_turns;
     draw_request.store(0, std::memory_order_release);
 }
 

@@ -1,23 +1,19 @@
-// Start-up: the display presets and the idle loop. The About text that start-up gives the
-// platform is declared among the program's hooks in platform/window_services.h.
+// Start-up: the display preset, the drawing window, the state defaults and the idle loop. The
+// About text that start-up gives the platform is declared among the program's hooks in
+// platform/window_services.h.
 #pragma once
 
+#include "app/display_presets.h"
 #include "app/program_state.h"
-#include "platform/fixed_text.h"
 
 #include <cstdint>
 
-struct DisplayPreset {
-    std::int32_t width, height;
-    std::int32_t fold_count;
-    std::int16_t first_dir_one_way, first_dir_alternating;
-    std::int32_t start_x_one_way, start_y_one_way;
-    std::int32_t start_x_alternating, start_y_alternating;
-    text_view title;
-};
-
-constexpr int display_preset_count = 5;
-extern const DisplayPreset display_presets[display_preset_count + 1]; // 1-based by video_choice
+// The build parameters' defaults: start-up sets them, and a picture made without a window takes
+// them for every choice that its command line leaves out.
+constexpr std::int32_t default_edge_length = 1;
+constexpr std::int32_t default_colour_choice = 2; // green
+constexpr std::int32_t default_multicolour = 0;
+constexpr std::int32_t default_alternating_turns = 0; // all folds turn one way
 
 // Start-up once the video memory is known: applies the preset of video_choice, opens and prepares
 // the drawing window and sets the state defaults. program_main asks the question first and runs

@@ -10,6 +10,7 @@
 // edges of 2 pixels leaves it, drawn on a program thread as the program draws.
 #include "platform/frame/frame.h"
 #include "platform/frame/standard_commands.h"
+#include "platform/inspection.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/area_scale.h"
 #include "platform/surface/full_screen_view.h"

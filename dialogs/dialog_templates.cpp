@@ -1,6 +1,8 @@
 // The program's resources: dialog templates 101, 108 and 123, bitmap 125 and the "CHILDICON" icon.
 #include "dialogs/dialog_templates.h"
 
+#include "app/display_presets.h"
+#include "app/program_state.h"
 #include "dialogs/embedded_pictures.h"
 #include "platform/dialog_services.h"
 
@@ -15,6 +17,12 @@ constexpr std::uint32_t plain_left = style_group_start | style_align_left;
 constexpr std::uint32_t plain_centred_sunken =
     style_group_start | style_align_centre | style_sunken_frame;
 
+// The marks under the ends of the two scroll bars: the ends of their ranges.
+constexpr FixedText<10> smallest_fold_count_digits = right_aligned<10>(smallest_fold_count);
+constexpr FixedText<10> largest_fold_count_digits = right_aligned<10>(largest_fold_count);
+constexpr FixedText<10> smallest_edge_length_digits = right_aligned<10>(smallest_edge_length);
+constexpr FixedText<10> largest_edge_length_digits = right_aligned<10>(largest_edge_length);
+
 // Build parameters.
 constexpr ControlTemplate parameters_controls[] = {
     {build_button, push_button, style_tab_stop, 13, 136, 50, 14, u"Start"},
@@ -25,12 +33,16 @@ constexpr ControlTemplate parameters_controls[] = {
     {one_way_button, auto_radio_button, 0, 17, 67, 65, 10, u"New"},
     {alternating_button, auto_radio_button, 0, 17, 81, 65, 10, u"Old"},
     {turns_group, group_box, style_caption_centred, 8, 58, 90, 37, u"Type"},
-    {unaddressed_control, text, plain_left, 140, 46, 9, 8, u"25"},
-    {unaddressed_control, text, plain_left, 87, 46, 8, 8, u"1"},
+    {unaddressed_control, text, plain_left, 140, 46, 9, 8,
+     without_leading_blanks(largest_edge_length_digits)},
+    {unaddressed_control, text, plain_left, 87, 46, 8, 8,
+     without_leading_blanks(smallest_edge_length_digits)},
     {edge_length_bar, horizontal_scroll_bar, 0, 84, 35, 65, 10, u""},
     {fold_count_bar, horizontal_scroll_bar, 0, 84, 11, 65, 10, u""},
-    {unaddressed_control, text, plain_left, 87, 22, 8, 8, u"1"},
-    {unaddressed_control, text, plain_left, 140, 23, 8, 8, u"23"},
+    {unaddressed_control, text, plain_left, 87, 22, 8, 8,
+     without_leading_blanks(smallest_fold_count_digits)},
+    {unaddressed_control, text, plain_left, 140, 23, 8, 8,
+     without_leading_blanks(largest_fold_count_digits)},
     {cancel_button, push_button, style_tab_stop, 130, 136, 50, 14, u"Cancel"},
     {fold_count_label, text, plain_centred_sunken, 164, 11, 18, 10, u"step"},
     {colour_group, group_box, style_caption_centred, 103, 58, 85, 72, u"Color"},
@@ -52,14 +64,14 @@ constexpr ControlTemplate info_controls[] = {
     {program_label, text, plain_left | style_word_wrap, 11, 31, 261, 24, u"Info"},
 };
 
-// Video memory.
+// Video memory. The size buttons are the answers of the display presets.
 constexpr ControlTemplate video_memory_controls[] = {
     {next_button, push_button, style_tab_stop | style_default_button, 57, 91, 70, 14, u"OK"},
-    {size_512_kb_button, auto_radio_button, 0, 73, 20, 39, 10, u"512 Kb"},
-    {size_1_mb_button, auto_radio_button, 0, 73, 32, 39, 10, u"1 Mb"},
-    {size_2_mb_button, auto_radio_button, 0, 73, 44, 39, 10, u"2 Mb"},
-    {size_4_mb_button, auto_radio_button, 0, 73, 56, 39, 10, u"4 Mb"},
-    {size_8_mb_button, auto_radio_button, 0, 73, 68, 39, 10, u"8 Mb"},
+    {size_512_kb_button, auto_radio_button, 0, 73, 20, 39, 10, display_presets[1].memory},
+    {size_1_mb_button, auto_radio_button, 0, 73, 32, 39, 10, display_presets[2].memory},
+    {size_2_mb_button, auto_radio_button, 0, 73, 44, 39, 10, display_presets[3].memory},
+    {size_4_mb_button, auto_radio_button, 0, 73, 56, 39, 10, display_presets[4].memory},
+    {size_8_mb_button, auto_radio_button, 0, 73, 68, 39, 10, display_presets[5].memory},
     {memory_group_box, group_box, style_caption_centred, 10, 8, 165, 77, u"Video memory"},
     {resolution_text, text, plain_centred_sunken, 10, 110, 165, 9, u"resolution"},
 };

@@ -3,20 +3,16 @@
 
 #include "app/program_state.h"
 #include "dialogs/dialog_templates.h"
+#include "engine/colours.h"
 
 namespace {
 
-constexpr std::int32_t largest_edge_length = 25;
 constexpr std::int32_t bar_arrow_step = 1;
 constexpr std::int32_t bar_page_step = 5;
 
-// The colour buttons by colour number: the four single colours, then the gradient.
-constexpr int single_colour_count = 4;
-constexpr int multicolour_entry = single_colour_count + 1;
-constexpr std::int32_t colour_buttons[multicolour_entry + 1] = {
+// The colour buttons by colour scheme: the four single colours, then the gradient.
+constexpr std::int32_t colour_buttons[gradient_scheme + 1] = {
     0, white_button, green_button, pink_button, blue_button, multicolour_button};
-constexpr text_view colour_texts[multicolour_entry + 1] = {u"",        u"белый", u"зелёный",
-                                                           u"розовый", u"синий", u"разноцветный"};
 
 // Which button ended the current run: 1 for "Построить", 0 for "Отмена".
 std::int32_t parameters_outcome;
@@ -37,7 +33,7 @@ void select_colour(std::int32_t control_id) {
             multicolour = 0;
         }
     }
-    if (control_id == colour_buttons[multicolour_entry])
+    if (control_id == colour_buttons[gradient_scheme])
         multicolour = 1;
 }
 
@@ -47,8 +43,8 @@ std::int32_t run_parameters_dialog() {
     // 1. The record, from template 101.
     dialog_init(parameters_template_id, parameters_dialog);
     // 2. The colour names.
-    for (int colour = 1; colour <= multicolour_entry; ++colour)
-        colour_names[colour] = colour_texts[colour];
+    for (int colour = 1; colour <= gradient_scheme; ++colour)
+        colour_names[colour] = colour_schemes[colour].name;
     // 3. The shown fold count, for its label.
     fill_value_label(fold_count_shown);
     // 4. The edge count of the shown fold count.
@@ -76,14 +72,14 @@ std::int32_t run_parameters_dialog() {
     dialog_set_text(parameters_dialog, alternating_button, u"чередовать", PROP_TITLE);
     dialog_set_text(parameters_dialog, turns_group, u"Повороты", PROP_TITLE);
     dialog_set_text(parameters_dialog, colour_group, u"Цвет", PROP_TITLE);
-    for (int colour = 1; colour <= multicolour_entry; ++colour)
+    for (int colour = 1; colour <= gradient_scheme; ++colour)
         dialog_set_text(parameters_dialog, colour_buttons[colour], colour_names[colour],
                         PROP_TITLE);
     // 10. The colour buttons report their clicks.
-    for (int colour = 1; colour <= multicolour_entry; ++colour)
+    for (int colour = 1; colour <= gradient_scheme; ++colour)
         dialog_set_callback(parameters_dialog, colour_buttons[colour], on_parameter_change);
     // 11. The button of the current colour is checked.
-    const int current_colour = multicolour ? multicolour_entry : colour_choice;
+    const int current_colour = multicolour ? gradient_scheme : colour_choice;
     dialog_set_flag(parameters_dialog, colour_buttons[current_colour], 1, PROP_STATE);
     // 12. The bars and the turn buttons report their changes.
     dialog_set_callback(parameters_dialog, edge_length_bar, on_parameter_change);

@@ -1,6 +1,7 @@
 // The build parameters dialog: folds, edge length, turn mode and colour.
 #pragma once
 
+#include "engine/colours.h"
 #include "platform/dialog_services.h"
 #include "platform/fixed_text.h"
 
@@ -11,7 +12,7 @@ constexpr int value_label_length = 10;
 constexpr int edge_count_line_length = 50;
 
 inline DialogRecord parameters_dialog;
-inline FixedText<colour_name_length> colour_names[5 + 1]; // 1-based
+inline FixedText<colour_name_length> colour_names[gradient_scheme + 1]; // 1-based
 inline FixedText<value_label_length> value_label_text;
 inline FixedText<edge_count_line_length> edge_count_line;
 

@@ -1,6 +1,7 @@
 // The video memory dialog of start-up: which of five surface sizes to use.
 #pragma once
 
+#include "app/display_presets.h"
 #include "platform/dialog_services.h"
 #include "platform/fixed_text.h"
 
@@ -9,7 +10,7 @@
 constexpr int resolution_label_length = 20;
 constexpr int resolution_line_length = 31;
 
-inline FixedText<resolution_label_length> resolution_labels[5 + 1]; // 1-based
+inline FixedText<resolution_label_length> resolution_labels[display_preset_count + 1]; // 1-based
 // "разрешение " and the label of the current choice, rebuilt whenever it is shown.
 inline FixedText<resolution_line_length> resolution_line;
 inline DialogRecord video_memory_dialog;

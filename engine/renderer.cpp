@@ -4,21 +4,10 @@
 
 #include "app/menu_bar.h"
 #include "app/program_state.h"
+#include "engine/colours.h"
 #include "platform/window_services.h"
 
 namespace {
-
-struct PenColour {
-    std::int32_t red, green, blue;
-};
-
-// The single colours, by colour_choice 1 to 4: white, dark green, pink, dark blue.
-constexpr PenColour single_colours[] = {
-    {255, 255, 255},
-    {0, 100, 0},
-    {230, 140, 140},
-    {0, 0, 120},
-};
 
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
@@ -33,15 +22,14 @@ void fill_palette() {
 
 void prepare_colours() {
     if (multicolour) {
-        set_background_colour(rgb(255, 255, 255));
+        set_background_colour(colour_of(gradient_background));
         clear_window(0);
         fill_palette();
         return;
     }
-    set_background_colour(rgb(127, 127, 127));
+    set_background_colour(colour_of(single_colour_background));
     clear_window(0);
-    const PenColour& pen = single_colours[colour_choice - 1];
-    set_pen_colour(rgb(pen.red, pen.green, pen.blue));
+    set_pen_colour(colour_of(colour_schemes[colour_choice].pen));
 }
 
 // Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.

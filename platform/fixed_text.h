@@ -80,6 +80,14 @@ constexpr FixedText<Width> right_aligned(std::int64_t number) {
     return field;
 }
 
+// The text without its leading blanks: a right-aligned number as its digits alone.
+constexpr text_view without_leading_blanks(text_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == u' ')
+        ++start;
+    return text.substr(start);
+}
+
 // The text without its trailing blanks, as the platform shows it.
 constexpr text_view without_trailing_blanks(text_view text) {
     std::size_t end = text.size();

@@ -7,6 +7,7 @@
 #include "platform/surface/surface_lock.h"
 
 #include <cstdint>
+#include <span>
 
 // ---------------------------------------------------------------------------------------------
 // Provided by the program, called by the platform.
@@ -26,24 +27,50 @@ extern const text_view about_text;
 // A picture made without a window, as dragon --render FILE asks for it: the choices of the
 // command line, checked by the platform, in the terms of the program state.
 struct PictureRequest {
-    std::int32_t video_choice;      // the display preset, 1 to 5
-    std::int32_t fold_count;        // 1 to 23, or 0 for the preset's own
-    std::int32_t edge_length;       // 1 to 25
+    std::int32_t video_choice; // the display preset
+    std::int32_t fold_count;   // or 0 for the preset's own
+    std::int32_t edge_length;
     std::int32_t alternating_turns; // flag
-    std::int32_t colour_choice;     // 1 white, 2 green, 3 pink, 4 blue
+    std::int32_t colour_choice;     // the single colour
     std::int32_t multicolour;       // flag: the gradient instead of the single colour
     text_view file_name;            // ends in .bmp or .png
 };
 
 struct PictureResult {
+    bool surface_opened;     // what open_windowless_surface returned
     bool written;            // what write_surface_file returned
     std::int32_t edge_count; // the number of edges drawn
 };
 
 // Makes the picture of the request as start-up and "Новый" would make it in the window, on a
-// windowless surface, and writes it with write_surface_file. The platform runs it on a thread of
-// its own that draws, with no window thread to serve calls, and waits for it to return.
+// windowless surface, and writes it with write_surface_file; without a surface it draws and writes
+// nothing. The platform runs it on a thread of its own that draws, with no window thread to serve
+// calls, and waits for it to return.
 PictureResult render_picture(const PictureRequest& request);
+
+// What a picture made without a window may be, from the program's own tables: the command line
+// checks its options against them, and its help (and the manual page made from it) lists them.
+struct SurfaceChoice {
+    text_view memory; // the answer to the video memory question that gives it
+    std::int32_t width, height;
+    std::int32_t fold_count; // what the window offers on it
+};
+
+struct ValueRange {
+    std::int32_t lowest, highest;
+};
+
+struct PictureChoices {
+    std::span<const SurfaceChoice> surfaces; // the display presets: video_choice k is element k - 1
+    // Colour scheme k is element k - 1: the single colours by colour_choice, then the gradient.
+    std::span<const text_view> colour_words;
+    ValueRange fold_counts;
+    ValueRange edge_lengths;
+    std::int32_t gradient_length; // the number of the gradient's colours
+    PictureRequest defaults;      // what a picture takes for each choice that is left out
+};
+
+extern const PictureChoices picture_choices;
 
 // ---------------------------------------------------------------------------------------------
 // Windows.

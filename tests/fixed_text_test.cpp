@@ -62,4 +62,11 @@ TEST(FixedText, TrailingBlanksAreDroppedLeadingOnesKept) {
     EXPECT_EQ(without_trailing_blanks(u"\tx"), u"\tx");
 }
 
+TEST(FixedText, LeadingBlanksAreDroppedTrailingOnesKept) {
+    EXPECT_EQ(without_leading_blanks(u"  a b  "), u"a b  ");
+    EXPECT_EQ(without_leading_blanks(u"   "), u"");
+    EXPECT_EQ(without_leading_blanks(u"x\t"), u"x\t");
+    EXPECT_EQ(without_leading_blanks(right_aligned<10>(640)), u"640");
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 namespace {
 
 using namespace program_driver;
+using test_support::wait_for_modal;
 
 constexpr int dragon_menu = 1, new_item = 1, stop_item = 2;
 

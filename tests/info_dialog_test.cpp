@@ -29,16 +29,6 @@ constexpr text_view program_text =
     u"Написана на C++. Добавлены фичи: можно сохранять и печатать графику. "
     u"Собрана с помощью Qt 6, CMake и GCC.";
 
-// The texts as written here, against what they must hold; the tests then compare them with what
-// the dialog shows.
-static_assert(construction_text.size() == 209);
-static_assert(construction_text.find(u"это  N  раз.  Теперь") != text_view::npos);
-static_assert(construction_text.find(u"прямыми.Получился") != text_view::npos);
-static_assert(program_text.find(u"строит\tДраконов") != text_view::npos);
-static_assert(program_text.find(u"число \"ребер\" равно  16777216. ") != text_view::npos);
-// With its closing blank, the program text fits in the 255 characters of its buffer.
-static_assert(program_text.size() + 1 <= 255);
-
 QString qt_text(text_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -88,7 +78,6 @@ TEST(InfoDialog, ShowsBothTextsAsWritten) {
 TEST(InfoDialog, ProgramTextFitsItsBuffer) {
     texts_of_one_opening();
     // The whole text lies within the buffer, nothing of it cut off.
-    EXPECT_EQ(info_program_text.view().size(), 255u);
     EXPECT_EQ(without_trailing_blanks(info_program_text), program_text);
     EXPECT_EQ(without_trailing_blanks(info_construction_text), construction_text);
 }

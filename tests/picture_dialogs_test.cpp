@@ -44,7 +44,7 @@ SaveRun run_save(const QString& typed_name) {
     SaveRun run;
     bool done = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(test_support::wait_for_modal_widget());
+        auto* dialog = qobject_cast<QFileDialog*>(test_support::wait_for_modal());
         if (dialog == nullptr) {
             ADD_FAILURE() << "no save dialog";
             done = true;
@@ -60,10 +60,10 @@ SaveRun run_save(const QString& typed_name) {
         }
         dialog->activateWindow();
         name_field->setFocus();
-        EXPECT_TRUE(test_support::process_events_until([&] { return name_field->hasFocus(); }));
+        EXPECT_TRUE(test_support::wait_until([&] { return name_field->hasFocus(); }));
         name_field->setText(typed_name);
         QTimer::singleShot(0, [&, dialog] {
-            auto* box = qobject_cast<QMessageBox*>(test_support::wait_for_modal_widget(500));
+            auto* box = qobject_cast<QMessageBox*>(test_support::wait_for_modal(500));
             if (box == nullptr || box == static_cast<QWidget*>(dialog))
                 return;
             run.box = ShownBox{box->windowTitle(), box->text()};
@@ -76,7 +76,7 @@ SaveRun run_save(const QString& typed_name) {
         done = true;
     });
     command_save(0);
-    EXPECT_TRUE(test_support::process_events_until([&] { return done; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return done; }));
     return run;
 }
 
@@ -86,7 +86,7 @@ QString run_print(const std::optional<QString>& pdf_path) {
     QString offered;
     bool done = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(test_support::wait_for_modal_widget());
+        auto* dialog = qobject_cast<QPrintDialog*>(test_support::wait_for_modal());
         auto* file_field =
             dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("filename")) : nullptr;
         if (file_field == nullptr) {
@@ -106,7 +106,7 @@ QString run_print(const std::optional<QString>& pdf_path) {
         done = true;
     });
     command_print(0);
-    EXPECT_TRUE(test_support::process_events_until([&] { return done; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return done; }));
     return offered;
 }
 

@@ -5,7 +5,6 @@
 #include "dialogs/dialog_templates.h"
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
-#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 
@@ -13,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,10 +20,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace program_driver {
 
@@ -64,12 +60,12 @@ void start_program(int size_button_id) {
     platform::show_frame();
     platform::start_program_thread(program_main);
     as_user([size_button_id] {
-        QWidget* question = wait_for_modal();
+        QWidget* question = test_support::wait_for_modal();
         ASSERT_NE(question, nullptr) << "the video memory question did not appear";
         if (size_button_id != 0)
             click_control(question, size_button_id);
         click_control(question, next_button);
-        ASSERT_TRUE(wait_until([] {
+        ASSERT_TRUE(test_support::wait_until([] {
             return test_support::surface_pixel(0, 0) == qRgb(127, 127, 127);
         })) << "the grey surface did not appear";
     });
@@ -123,28 +119,6 @@ bool item_enabled(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->isEnabled(); });
 }
 
-bool wait_until(const std::function<bool()>& condition, int timeout_milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!on_window(condition)) {
-        if (timer.elapsed() > timeout_milliseconds)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-QWidget* wait_for_modal(int timeout_milliseconds) {
-    QWidget* modal = nullptr;
-    wait_until(
-        [&] {
-            modal = QApplication::activeModalWidget();
-            return modal != nullptr && modal->isVisible();
-        },
-        timeout_milliseconds);
-    return modal;
-}
-
 bool modal_open() {
     return on_window([] { return QApplication::activeModalWidget() != nullptr; });
 }
@@ -172,7 +146,7 @@ bool wait_until_idle(int timeout_milliseconds) {
     // One look on the window thread, so that all of it describes the same moment. A command that
     // waits, as "Новый" may for the renderer, runs events in a loop of its own: the loop level
     // tells that it is still under way.
-    return wait_until(
+    return test_support::wait_until(
         [] {
             return draw_request.load(std::memory_order_acquire) == 0 &&
                    renderer_busy.load(std::memory_order_acquire) == 0 &&
@@ -180,10 +154,6 @@ bool wait_until_idle(int timeout_milliseconds) {
                    QThread::currentThread()->loopLevel() == 0;
         },
         timeout_milliseconds);
-}
-
-QImage surface_copy() {
-    return on_window([] { return test_support::surface_copy(); });
 }
 
 } // namespace program_driver

@@ -6,9 +6,10 @@
 // message box's, whichever is running — just as they run for a real user.
 #pragma once
 
-#include <QImage>
+#include "tests/test_support.h"
 
 #include <functional>
+#include <type_traits>
 
 class QAction;
 class QWidget;
@@ -35,7 +36,8 @@ void start_program(int size_button_id);
 // menu's title. Window thread only.
 QAction* menu_item(int menu, int item);
 
-// What follows is for the user's thread.
+// What follows is for the user's thread, which waits and copies the surface with test_support's
+// wait_until, wait_for_modal and surface_copy as the window thread does.
 
 // Chooses a menu item as a click would: it is reached only while it is enabled and no modal
 // window is open.
@@ -46,12 +48,6 @@ bool item_enabled(int menu, int item);
 // Clicks "Построить" in the open parameters dialog and chooses "Остановить" the moment the window
 // thread is back from the command, with the request raised: long before the idle loop's next look.
 void build_and_stop_at_once(QWidget* dialog);
-
-// Waits until the condition, evaluated on the window thread, holds; false if time runs out.
-bool wait_until(const std::function<bool()>& condition, int timeout_milliseconds = 20000);
-
-// The modal window on top, waiting up to the timeout for one; null if none came.
-QWidget* wait_for_modal(int timeout_milliseconds = 20000);
 
 // Whether a modal window is open now.
 bool modal_open();
@@ -67,10 +63,7 @@ void close_message_box(QWidget* box);
 
 // Waits until the renderer has nothing to draw and has let go of the sequence, and the window
 // thread is at rest.
-bool wait_until_idle(int timeout_milliseconds = 20000);
-
-// A copy of the whole surface.
-QImage surface_copy();
+bool wait_until_idle(int timeout_milliseconds = test_support::wait_limit_milliseconds);
 
 // Implementation of on_window.
 void run_on_window(const std::function<void()>& work);

@@ -41,6 +41,10 @@
 namespace {
 
 using namespace program_driver;
+using test_support::surface_copy;
+using test_support::surface_pixel;
+using test_support::wait_for_modal;
+using test_support::wait_until;
 
 constexpr int dragon_menu = 1, help_menu = 2;
 constexpr int new_item = 1, stop_item = 2, full_screen_item = 4, save_item = 6, print_item = 7,
@@ -149,8 +153,6 @@ private:
 ExpectedDragon preset_dragon(int folds, int edge, QRgb pen = dark_green) {
     return ExpectedDragon{1600, 1200, folds, edge, false, 1, 350, 350, grey, pen};
 }
-
-using test_support::surface_pixel;
 
 class Program : public testing::Test {
 protected:

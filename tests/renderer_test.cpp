@@ -6,7 +6,7 @@
 #include "engine/fold_sequence.h"
 #include "engine/renderer.h"
 #include "platform/frame/frame.h"
-#include "platform/frame/menus.h"
+#include "platform/inspection.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/surface_view.h"
 #include "platform/window_services.h"

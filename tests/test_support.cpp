@@ -4,6 +4,7 @@
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/surface_view.h"
+#include "platform/threads.h"
 #include "platform/window_services.h"
 
 #include <gtest/gtest.h>
@@ -66,21 +67,28 @@ void process_events_for(int milliseconds) {
     }
 }
 
-bool process_events_until(const std::function<bool()>& condition, int timeout_milliseconds) {
+bool wait_until(const std::function<bool()>& condition, int timeout_milliseconds) {
+    const bool on_window_thread = platform::on_window_thread();
+    const auto holds = [&] {
+        bool held = false;
+        platform::call_on_window_thread([&] { held = condition(); });
+        return held;
+    };
     QElapsedTimer timer;
     timer.start();
-    while (!condition()) {
+    while (!holds()) {
         if (timer.elapsed() > timeout_milliseconds)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (on_window_thread)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
     return true;
 }
 
-QWidget* wait_for_modal_widget(int timeout_milliseconds) {
+QWidget* wait_for_modal(int timeout_milliseconds) {
     QWidget* modal = nullptr;
-    process_events_until(
+    wait_until(
         [&] {
             modal = QApplication::activeModalWidget();
             return modal != nullptr && modal->isVisible();
@@ -100,7 +108,7 @@ void act_on_next_modal(std::function<void(QWidget*)> script,
     QObject::connect(driver, &QTimer::timeout, [=] {
         QPointer<QWidget> modal = QApplication::activeModalWidget();
         const bool shown = modal != nullptr && modal->isVisible();
-        if (!shown && !waited.hasExpired(5000))
+        if (!shown && !waited.hasExpired(wait_limit_milliseconds))
             return;
         driver->stop();
         driver->deleteLater();

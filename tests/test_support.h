@@ -43,11 +43,19 @@ void run_on_program_thread(const std::function<void()>& work);
 // Serves the window thread's events for the given time.
 void process_events_for(int milliseconds);
 
-// Serves events until the condition holds or the time runs out; returns whether it holds.
-bool process_events_until(const std::function<bool()>& condition, int timeout_milliseconds = 5000);
+// How long a wait lasts unless a test gives another time: long enough for the whole program
+// under the thread sanitizer on a busy machine.
+constexpr int wait_limit_milliseconds = 20000;
 
-// The modal dialog or message box that is shown now, waiting up to the timeout for one.
-QWidget* wait_for_modal_widget(int timeout_milliseconds = 5000);
+// Waits until the condition holds or the time runs out; returns whether it holds. The condition
+// is looked at on the window thread: called there, the wait serves its events between looks;
+// called from another thread, it hands each look to the window thread and sleeps between them.
+bool wait_until(const std::function<bool()>& condition,
+                int timeout_milliseconds = wait_limit_milliseconds);
+
+// The modal dialog or message box that is shown now, waiting up to the timeout for one; null if
+// none came. From any thread, as wait_until.
+QWidget* wait_for_modal(int timeout_milliseconds = wait_limit_milliseconds);
 
 // Acts on the next modal window once it is shown: runs the script on it, then, if the script left
 // it open (a failed check, or on purpose), the closer, so that no test is left waiting. Call it
@@ -87,10 +95,10 @@ void open_drawing_window(int width, int height);
 // platform refused.
 bool configure_surface(int width, int height);
 
-// A copy of the whole surface, taken on this thread.
+// A copy of the whole surface, taken under the surface lock on this thread, whichever it is.
 QImage surface_copy();
 
-// The colour of one pixel of the surface now.
+// The colour of one pixel of the surface now; from any thread.
 QRgb surface_pixel(int x, int y);
 
 // A file size limit while it lives: every write past it fails, as on a full disk, and root is

@@ -3,6 +3,7 @@
 // windows show them; the program's own texts among them as they were. Without Qt's translation the
 // program says so in one line and runs on in English.
 #include "platform/frame/frame.h"
+#include "platform/inspection.h"
 #include "platform/process/runtime.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
@@ -147,7 +148,7 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
         dialog->setDirectory(directory.path());
         QString folder_type;
         QString picture_type;
-        EXPECT_TRUE(test_support::process_events_until([&] {
+        EXPECT_TRUE(test_support::wait_until([&] {
             const QAbstractItemModel* model = files->model();
             const QModelIndex root = files->rootIndex();
             for (int row = 0; row < model->rowCount(root); ++row) {
@@ -171,7 +172,7 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
         QString question;
         QStringList answers;
         QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(test_support::wait_for_modal_widget(2000));
+            auto* box = qobject_cast<QMessageBox*>(test_support::wait_for_modal(2000));
             if (box == nullptr || box == static_cast<QWidget*>(dialog))
                 return;
             question = box->text();
@@ -213,8 +214,7 @@ QStringList scroll_bar_menu(QScrollBar* bar) {
     QStringList items;
     bool looked = false;
     QTimer::singleShot(0, [&] {
-        test_support::process_events_until(
-            [] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        test_support::wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* action : menu->actions()) {
                 if (!action->isSeparator())
@@ -227,14 +227,14 @@ QStringList scroll_bar_menu(QScrollBar* bar) {
     const QPoint inside(bar->width() / 2, bar->height() / 2);
     QContextMenuEvent click(QContextMenuEvent::Mouse, inside, bar->mapToGlobal(inside));
     QApplication::sendEvent(bar, &click);
-    EXPECT_TRUE(test_support::process_events_until([&] { return looked; }));
+    EXPECT_TRUE(test_support::wait_until([&] { return looked; }));
     return items;
 }
 
 TEST_F(ToolkitTranslation, ScrollBarMenusSpeakRussian) {
     auto* scroll_area = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
     ASSERT_NE(scroll_area, nullptr);
-    ASSERT_TRUE(test_support::process_events_until([&] {
+    ASSERT_TRUE(test_support::wait_until([&] {
         return scroll_area->horizontalScrollBar()->isVisible() &&
                scroll_area->verticalScrollBar()->isVisible();
     }));

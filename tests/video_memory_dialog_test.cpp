@@ -333,8 +333,8 @@ TEST_F(VideoMemoryDialog, FrameWaitsWhileItIsOpen) {
         click_size_button(dialog, size_8_mb_button);
     });
     EXPECT_EQ(video_choice, 5);
-    EXPECT_TRUE(test_support::process_events_until(
-        [] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(
+        test_support::wait_until([] { return QApplication::activeModalWidget() == nullptr; }));
 }
 
 } // namespace

@@ -161,12 +161,12 @@ TEST_F(WaylandSession, DialogsBoxesAndADrawingShowAsUnderX) {
 
     as_user([] {
         // The video memory dialog, with no caption bar, as under X.
-        QWidget* question = wait_for_modal();
+        QWidget* question = test_support::wait_for_modal();
         expect_shown_as_drawn(question, "the video memory dialog");
         ASSERT_NE(question, nullptr);
         click_control(question, size_512_kb_button);
         click_control(question, next_button);
-        ASSERT_TRUE(wait_until([] {
+        ASSERT_TRUE(test_support::wait_until([] {
             return test_support::surface_pixel(0, 0) == qRgb(127, 127, 127);
         })) << "the grey surface did not appear";
     });
@@ -174,7 +174,7 @@ TEST_F(WaylandSession, DialogsBoxesAndADrawingShowAsUnderX) {
     as_user([] {
         // The parameters dialog, a child of the frame, with its caption bar.
         choose(dragon_menu, new_item);
-        QWidget* parameters = wait_for_modal();
+        QWidget* parameters = test_support::wait_for_modal();
         ASSERT_NE(parameters, nullptr) << "no parameters dialog";
         EXPECT_EQ(on_window([&] { return parameters->windowHandle()->transientParent(); }),
                   on_window([] { return platform::frame()->windowHandle(); }))
@@ -183,7 +183,7 @@ TEST_F(WaylandSession, DialogsBoxesAndADrawingShowAsUnderX) {
         click_control(parameters, build_button);
 
         // The completion box, its caption whole in its own bar.
-        QWidget* box = wait_for_modal();
+        QWidget* box = test_support::wait_for_modal();
         ASSERT_EQ(box, completion_box());
         expect_shown_as_drawn(box, "the completion box");
         close_message_box(box);
@@ -193,7 +193,7 @@ TEST_F(WaylandSession, DialogsBoxesAndADrawingShowAsUnderX) {
         QThread::msleep(300);
         const QImage shown = compositor->screenshot();
         ASSERT_FALSE(shown.isNull());
-        EXPECT_TRUE(find_in(shown, surface_copy()).has_value())
+        EXPECT_TRUE(find_in(shown, test_support::surface_copy()).has_value())
             << "the compositor does not show the surface pixel for pixel";
     });
 }

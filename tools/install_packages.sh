@@ -15,8 +15,8 @@ package_packages=(dpkg-dev file)
 # weston: a real Wayland compositor for the end-to-end run, headless; desktop-file-utils and
 # appstream: the validators of the desktop entry and of the software centres' metadata.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3 python3-pil zlib1g-dev lintian weston desktop-file-utils
-               appstream)
+               imagemagick python3 python3-pil zlib1g-dev lintian man-db weston
+               desktop-file-utils appstream)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

@@ -3,6 +3,7 @@
 // DialogWindow.
 #include "platform/dialogs/dialog_record.h"
 
+#include "platform/inspection.h"
 #include "platform/threads.h"
 
 #include <algorithm>
@@ -79,10 +80,9 @@ const NumberProperty* find_property(ControlKind kind, std::int32_t property) {
 // ---------------------------------------------------------------------------------------------
 // Templates and controls.
 
-std::vector<const DialogTemplate*>& registered_templates() {
-    static std::vector<const DialogTemplate*> templates;
-    return templates;
-}
+// The resources that the dialogs are built from: the program's own. Tests of the dialogs serve
+// resources of their own instead (platform/inspection.h).
+const ProgramResources* served_resources = &program_resources;
 
 int control_index(const DialogRecord& dialog, std::int32_t control_id) {
     for (int index = 0; index < dialog.control_count; ++index) {
@@ -121,16 +121,13 @@ void refresh_control(DialogRecord& dialog, int index) {
 
 namespace platform {
 
-void register_dialog_template(const DialogTemplate& dialog_template) {
-    registered_templates().push_back(&dialog_template);
+// For tests (platform/inspection.h).
+void serve_dialog_resources(const ProgramResources& resources) {
+    served_resources = &resources;
 }
 
 const DialogTemplate* find_template(std::int32_t template_id) {
-    for (const DialogTemplate* candidate : program_resources.dialog_templates) {
-        if (candidate->id == template_id)
-            return candidate;
-    }
-    for (const DialogTemplate* candidate : registered_templates()) {
+    for (const DialogTemplate* candidate : served_resources->dialog_templates) {
         if (candidate->id == template_id)
             return candidate;
     }
@@ -138,7 +135,7 @@ const DialogTemplate* find_template(std::int32_t template_id) {
 }
 
 const BinaryResource* find_bitmap(std::int32_t bitmap_id) {
-    for (const BinaryResource& bitmap : program_resources.bitmaps) {
+    for (const BinaryResource& bitmap : served_resources->bitmaps) {
         if (bitmap.id == bitmap_id)
             return &bitmap;
     }

@@ -22,12 +22,7 @@ protected:
     ~DialogWindow() = default;
 };
 
-// Makes dialog_init find the template besides the program's own resources. The template must
-// outlive every record initialised from it. Call it on the window thread before any dialog of
-// that id is initialised.
-void register_dialog_template(const DialogTemplate& dialog_template);
-
-// The registered or the program's template of that id, or null.
+// The program's template of that id, or null.
 const DialogTemplate* find_template(std::int32_t template_id);
 
 // The program's bitmap of that id, or null.

@@ -7,6 +7,7 @@
 #include "platform/frame/frame_style.h"
 #include "platform/frame/menus.h"
 #include "platform/frame/own_frame.h"
+#include "platform/inspection.h"
 #include "platform/qt_text.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
@@ -260,6 +261,7 @@ QWidget* modal_owner() {
     return state.frame;
 }
 
+// For tests (platform/inspection.h).
 QWidget* drawing_window_widget() {
     return state.scroll_area;
 }

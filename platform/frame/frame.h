@@ -20,10 +20,6 @@ QMainWindow* frame();
 // so that the box stands above the view and the view above the frame, otherwise the frame.
 QWidget* modal_owner();
 
-// The widget shown in the drawing window's MDI child: the scroll area over the surface. Null
-// before open_graphics_window.
-QWidget* drawing_window_widget();
-
 // The About text as set_about_text left it, trailing blanks dropped, carriage returns kept.
 QString about_text();
 

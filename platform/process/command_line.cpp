@@ -1,32 +1,30 @@
-// The command line, read with QCommandLineParser: our own options and Qt's. A picture made
-// without a window runs here, on a thread of its own that draws while this one waits; so do the
-// help and the version, and one line about any mistake.
+// The command line, read with QCommandLineParser: our own options, checked against the choices
+// that the program's tables give (picture_choices), and Qt's. --render FILE becomes a request for
+// the program's picture routine, which draws on a thread of its own and has the files room write
+// the file; the help, the version and one line about any mistake are answered here.
 #include "platform/process/command_line.h"
 
 #include "platform/files/picture_file.h"
+#include "platform/process/help_text.h"
+#include "platform/qt_text.h"
 #include "platform/surface/surface_lock.h"
-#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QImage>
 #include <QStringList>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace platform {
 
 namespace {
-
-constexpr int status_done = 0;
-constexpr int status_not_written = 1;
-constexpr int status_wrong_command_line = 2;
 
 constexpr const char* help_hint = "see dragon --help";
 
@@ -44,57 +42,25 @@ constexpr QtOption qt_options[] = {
     {"style", true},         {"stylesheet", true},   {"widgetcount", false},
 };
 
-// The picture's numbers, with their ranges and what the request takes when they are left out.
-struct NumberOption {
-    const char* name;
-    std::int32_t lowest, highest;
-    std::int32_t PictureRequest::*field;
-    std::int32_t default_value; // the fold count's 0 is the preset's own
-};
-constexpr NumberOption number_options[] = {
-    {"preset", 1, 5, &PictureRequest::video_choice, 3},
-    {"folds", 1, 23, &PictureRequest::fold_count, 0},
-    {"edge", 1, 25, &PictureRequest::edge_length, 1},
-};
-
-// The picture's words: the turn mode, and the colour as the parameters dialog lists them.
-constexpr std::array<const char*, 2> turn_words = {"one-way", "alternating"};
-constexpr std::array<const char*, 5> colour_words = {"white", "green", "pink", "blue", "gradient"};
-constexpr std::size_t gradient_word = 4;
-constexpr std::int32_t default_colour_choice = 2; // green, as start-up sets it
-
 // The options of a picture besides --render, which they need.
 constexpr const char* picture_option_names[] = {"preset", "folds",  "edge",
                                                 "turns",  "colour", "verbose"};
 
-constexpr const char help_text[] =
-    "Usage:\n"
-    "  dragon                           the program's window\n"
-    "  dragon --render FILE [options]   a dragon into a file, without a window or a display\n"
-    "  dragon --help | --version\n"
-    "\n"
-    "Picture options; all but --render may be left out:\n"
-    "  --render FILE    the picture's file: .bmp (24 bits, uncompressed) or .png; an existing\n"
-    "                   file is replaced only once the new one is written whole\n"
-    "  --preset 1-5     the surface, as the video memory question offers it; default 3\n"
-    "                   1: 512 Kb, 640 x 480      2: 1 Mb, 1152 x 864\n"
-    "                   3: 2 Mb, 1600 x 1200      4: 4 Mb, 2260 x 1750\n"
-    "                   5: 8 Mb, 3200 x 2400\n"
-    "  --folds 1-23     the number of folds, for 2^N edges; default: what the window offers\n"
-    "                   for the preset, 17, 19, 20, 21 and 22 for presets 1 to 5\n"
-    "  --edge 1-25      the length of an edge in pixels; default 1\n"
-    "  --turns one-way|alternating\n"
-    "                   all folds turn the same way, or they alternate; default one-way\n"
-    "  --colour white|green|pink|blue|gradient\n"
-    "                   one colour on grey, or the 768-colour gradient on white; default green\n"
-    "  --verbose        tell how many edges were drawn and how long it took\n"
-    "  -h, --help       this text\n"
-    "  -v, --version    the program's version\n"
-    "\n"
-    "Qt's own options (-platform, -style and the others) apply to the window; a picture made\n"
-    "without one has no use for them.\n"
-    "Exit status: 0 the picture is written, 1 the file could not be written, 2 a wrong command\n"
-    "line.\n";
+// The picture's numbers, with their ranges from the program's tables.
+struct NumberOption {
+    const char* name;
+    ValueRange range;
+    std::int32_t PictureRequest::*field;
+};
+
+std::array<NumberOption, 3> number_options() {
+    const PictureChoices& choices = picture_choices;
+    return {{
+        {"preset", preset_range(), &PictureRequest::video_choice},
+        {"folds", choices.fold_counts, &PictureRequest::fold_count},
+        {"edge", choices.edge_lengths, &PictureRequest::edge_length},
+    }};
+}
 
 void say(std::FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
@@ -109,12 +75,12 @@ QString option_text(const char* name) {
     return QStringLiteral("--") + QLatin1StringView(name);
 }
 
-// The options as the parser knows them: ours, shown in our help, and Qt's.
+// The options as the parser knows them: ours, which help_text describes, and Qt's.
 struct Options {
     QCommandLineOption render{QStringLiteral("render"), {}, QStringLiteral("FILE")};
-    QCommandLineOption preset{QStringLiteral("preset"), {}, QStringLiteral("1-5")};
-    QCommandLineOption folds{QStringLiteral("folds"), {}, QStringLiteral("1-23")};
-    QCommandLineOption edge{QStringLiteral("edge"), {}, QStringLiteral("1-25")};
+    QCommandLineOption preset{QStringLiteral("preset"), {}, QStringLiteral("NUMBER")};
+    QCommandLineOption folds{QStringLiteral("folds"), {}, QStringLiteral("NUMBER")};
+    QCommandLineOption edge{QStringLiteral("edge"), {}, QStringLiteral("NUMBER")};
     QCommandLineOption turns{QStringLiteral("turns"), {}, QStringLiteral("WORD")};
     QCommandLineOption colour{QStringLiteral("colour"), {}, QStringLiteral("WORD")};
     QCommandLineOption verbose{QStringLiteral("verbose")};
@@ -173,18 +139,13 @@ std::optional<QString> single_value(const QCommandLineParser& parser, const char
 }
 
 // The word's position among the words, or a mistake that lists them.
-std::optional<std::size_t> word_value(const QString& value, const char* name, const auto& words,
-                                      QString& problem) {
-    for (std::size_t index = 0; index < words.size(); ++index)
-        if (value == QLatin1StringView(words[index]))
-            return index;
-    QString allowed;
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        if (index > 0)
-            allowed += index + 1 == words.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
-        allowed += QLatin1StringView(words[index]);
-    }
-    problem = QStringLiteral("%1 %2: must be %3").arg(option_text(name), value, allowed);
+std::optional<qsizetype> word_value(const QString& value, const char* name,
+                                    const QStringList& words, QString& problem) {
+    const qsizetype index = words.indexOf(value);
+    if (index >= 0)
+        return index;
+    problem = QStringLiteral("%1 %2: must be %3")
+                  .arg(option_text(name), value, listed(words, QStringLiteral(" or ")));
     return std::nullopt;
 }
 
@@ -192,8 +153,7 @@ std::optional<std::size_t> word_value(const QString& value, const char* name, co
 // checked by its extension only; the file itself is not touched.
 std::optional<PictureRequest> read_picture_request(const QCommandLineParser& parser,
                                                    QString& file_name, QString& problem) {
-    PictureRequest request{};
-    request.colour_choice = default_colour_choice;
+    PictureRequest request = picture_choices.defaults;
     const std::optional<QString> render = single_value(parser, "render", problem);
     if (!render)
         return std::nullopt;
@@ -203,20 +163,19 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         return std::nullopt;
     }
     file_name = *render;
-    for (const NumberOption& number : number_options) {
+    for (const NumberOption& number : number_options()) {
         const std::optional<QString> value = single_value(parser, number.name, problem);
         if (!value)
             return std::nullopt;
-        request.*number.field = number.default_value;
         if (!parser.isSet(QLatin1StringView(number.name)))
             continue;
         bool is_number = false;
         const int given = value->toInt(&is_number, 10);
-        if (!is_number || given < number.lowest || given > number.highest) {
+        if (!is_number || given < number.range.lowest || given > number.range.highest) {
             problem = QStringLiteral("%1 %2: must be a whole number from %3 to %4")
                           .arg(option_text(number.name), *value)
-                          .arg(number.lowest)
-                          .arg(number.highest);
+                          .arg(number.range.lowest)
+                          .arg(number.range.highest);
             return std::nullopt;
         }
         request.*number.field = given;
@@ -225,7 +184,7 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         const std::optional<QString> value = single_value(parser, "turns", problem);
         if (!value)
             return std::nullopt;
-        const std::optional<std::size_t> turns = word_value(*value, "turns", turn_words, problem);
+        const std::optional<qsizetype> turns = word_value(*value, "turns", turn_words(), problem);
         if (!turns)
             return std::nullopt;
         request.alternating_turns = static_cast<std::int32_t>(*turns);
@@ -234,11 +193,12 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         const std::optional<QString> value = single_value(parser, "colour", problem);
         if (!value)
             return std::nullopt;
-        const std::optional<std::size_t> colour =
-            word_value(*value, "colour", colour_words, problem);
+        const QStringList words = colour_words();
+        const std::optional<qsizetype> colour = word_value(*value, "colour", words, problem);
         if (!colour)
             return std::nullopt;
-        if (*colour == gradient_word)
+        // The last word is the gradient's, which keeps the single colour as the dialog does.
+        if (*colour + 1 == words.size())
             request.multicolour = 1;
         else
             request.colour_choice = static_cast<std::int32_t>(*colour) + 1;
@@ -246,8 +206,13 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
     return request;
 }
 
-// Makes the picture on a thread of its own, which draws, while this thread, the window thread
-// of a process that has no window, waits for it. Nothing calls the window thread meanwhile.
+int cannot_start_thread(const QString& reason) {
+    say(stderr, QStringLiteral("dragon: could not start a thread to draw the picture on: %1\n")
+                    .arg(reason));
+    return status_not_written;
+}
+
+// Makes the picture: the program's picture routine draws it and has the files room write it.
 int make_picture(char* program_name, PictureRequest request, const QString& file_name,
                  bool verbose) {
     // An application without any of Qt's window platforms, offscreen included: whatever DISPLAY
@@ -262,8 +227,35 @@ int make_picture(char* program_name, PictureRequest request, const QString& file
                                   static_cast<std::size_t>(file_name.size()));
     const auto started = std::chrono::steady_clock::now();
     PictureResult result{};
-    std::thread drawing([&] { result = render_picture(request); });
-    drawing.join();
+    bool memory_ran_out = false;
+    // The picture is drawn on a thread of its own because this thread holds the application and
+    // so is the window thread, which never draws: the surface is taken and kept by the thread
+    // that draws, as the program thread takes it in the window. This thread only waits, and
+    // nothing calls it meanwhile.
+    try {
+        std::thread drawing([&] {
+            try {
+                result = render_picture(request);
+            } catch (const std::bad_alloc&) {
+                memory_ran_out = true;
+            }
+        });
+        drawing.join();
+    } catch (const std::system_error& error) {
+        return cannot_start_thread(QString::fromLocal8Bit(error.code().message().c_str()));
+    } catch (const std::bad_alloc&) {
+        return cannot_start_thread(QStringLiteral("not enough memory"));
+    }
+    if (memory_ran_out) {
+        say(stderr, QStringLiteral("dragon: not enough memory to make the picture\n"));
+        return status_not_written;
+    }
+    if (!result.surface_opened) {
+        const SurfaceChoice& surface = picture_choices.surfaces[request.video_choice - 1];
+        say(stderr, QStringLiteral("dragon: not enough memory for a %1 x %2 surface\n")
+                        .arg(surface.width)
+                        .arg(surface.height));
+    }
     if (verbose) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
@@ -294,13 +286,11 @@ std::optional<int> run_without_window(int argc, char** argv) {
 
     // 2. The help and the version, before anything else.
     if (parser.isSet(options.help)) {
-        std::fputs(help_text, stdout);
+        say(stdout, help_text());
         return status_done;
     }
     if (parser.isSet(options.version)) {
-        const text_view version = ::about_text.substr(0, ::about_text.find(u'\r'));
-        say(stdout,
-            QString::fromUtf16(version.data(), static_cast<qsizetype>(version.size())) + u'\n');
+        say(stdout, shown_text(::about_text.substr(0, ::about_text.find(u'\r'))) + u'\n');
         return status_done;
     }
 
@@ -332,21 +322,3 @@ bool names_qt_platform(int argc, char** argv) {
 }
 
 } // namespace platform
-
-bool write_surface_file(text_view file_name) {
-    const QString path =
-        QString::fromUtf16(file_name.data(), static_cast<qsizetype>(file_name.size()));
-    platform::PictureFileResult result;
-    {
-        const platform::SurfaceReadLock lock;
-        result = platform::write_picture_file(platform::surface_image(lock), path,
-                                              platform::picture_format_for(path));
-    }
-    // The command line speaks as the system does: its own words for its own errors.
-    const QString reason = result.error_number != 0
-                               ? QString::fromLocal8Bit(std::strerror(result.error_number))
-                               : result.reason;
-    if (!result.written)
-        platform::say(stderr, QStringLiteral("dragon: cannot write %1: %2\n").arg(path, reason));
-    return result.written;
-}

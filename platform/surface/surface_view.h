@@ -47,16 +47,9 @@ QImage copy_of_surface();
 // starts the repaint timer. Window thread.
 QWidget* create_surface_widget();
 
-// That widget; null before create_surface_widget.
-QWidget* surface_widget();
-
 // Replaces the surface with a black one of exactly the size and resizes its widget. A size that
 // cannot be had (not positive, or too large to allocate) keeps the surface as it was: false.
 // Window thread.
 bool resize_surface(int width, int height);
-
-// Repaints now whatever the timer would repaint at its next round, and emits changed() for it.
-// Window thread; tests use it instead of waiting for the timer.
-void flush_surface_changes();
 
 } // namespace platform

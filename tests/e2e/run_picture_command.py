@@ -16,12 +16,16 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
 - Files that cannot be written: a missing folder, a folder the user may not write to, and a write
   that the system cuts short (a file size limit). Each must exit 1 with the reason, leave an
   existing file as it was and leave nothing else behind.
+- Too little memory (a real limit of the address space, RLIMIT_AS): a surface that the memory
+  cannot hold, and a drawing thread whose stack cannot be had. Each must exit 1 with one line
+  that says so, and write nothing. The sanitizers reserve more address space than any such limit
+  allows, so their builds (--sanitized) leave these out.
 - --help lists every option with its range and default; --version prints the About text's first
   line; started with no options and no display, the program says so as it always has, and Qt's
   own options still go to the window.
 
     run_picture_command.py --dragon BUILD/dragon --checker BUILD/tests/e2e/dragon_picture_check
-                           --work-dir FOLDER
+                           --work-dir FOLDER [--sanitized]
 
 Only the Python standard library is used.
 """
@@ -134,11 +138,12 @@ MISTAKES = [
 # What --help must say of each option: its name, range or words, and default.
 HELP_ENTRIES = {
     "--render": ("FILE", ".bmp", ".png"),
-    "--preset": ("1-5", "default 3"),
+    "--preset": ("1-5", "default 3", "1: 512 Kb, 640 x 480", "2: 1 Mb, 1152 x 864",
+                 "3: 2 Mb, 1600 x 1200", "4: 4 Mb, 2260 x 1750", "5: 8 Mb, 3200 x 2400"),
     "--folds": ("1-23", "17, 19, 20, 21 and 22"),
     "--edge": ("1-25", "default 1"),
     "--turns": ("one-way|alternating", "default one-way"),
-    "--colour": ("white|green|pink|blue|gradient", "default green"),
+    "--colour": ("white|green|pink|blue|gradient", "768-colour gradient", "default green"),
     "--verbose": (),
     "--help": ("-h",),
     "--version": ("-v",),
@@ -368,6 +373,70 @@ def check_unwritable(runner, environments):
     runner.case("unwritable: a folder the user may not write to", read_only_folder)
 
 
+def address_space_limit(mebibytes, stack_bytes=None):
+    def limit_address_space():
+        if stack_bytes is not None:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack_bytes, stack_bytes))
+        limit = mebibytes << 20
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return limit_address_space
+
+
+def check_memory_limits(runner, environments):
+    """The limits are found on the program itself: the least address space in which it makes the
+    smallest picture (preset 1, one fold). That leaves some 30 MB too few for the surface of
+    preset 5, and no room for a thread whose stack is as large as the whole limit (a thread's
+    stack takes the size of the stack limit)."""
+    def small_picture_made(folder, mebibytes, environment):
+        path = os.path.join(folder, "small.bmp")
+        result = runner.run(["--render", path, "--preset", "1", "--folds", "1"], environment,
+                            preexec=address_space_limit(mebibytes))
+        return result.returncode == 0
+
+    def least_address_space(environment):
+        # A write cut short by the limit may leave its own leftovers: they go to a folder of
+        # their own, which nothing checks.
+        folder = runner.folder("memory search")
+        low, high = 16, 4096
+        expect(small_picture_made(folder, high, environment),
+               f"the smallest picture is not made even in {high} MiB of address space")
+        while high - low > 1:
+            middle = (low + high) // 2
+            if small_picture_made(folder, middle, environment):
+                high = middle
+            else:
+                low = middle
+        return high + 4  # a margin for the noise of the layout, far below the surface's 30 MB
+
+    def expect_refused(arguments, environment, preexec, says, setting, folder):
+        result = runner.run(arguments, environment, preexec=preexec)
+        expect_status(result, 1)
+        lines = result.stderr.splitlines()
+        expect(result.stdout == "" and len(lines) == 1 and says in lines[0],
+               f"with {setting} it said {result.stdout!r} {result.stderr!r}, not one line "
+               f"saying {says!r}")
+        expect(os.listdir(folder) == [], f"with {setting} it left {os.listdir(folder)}")
+
+    def surface_beyond_memory():
+        folder = runner.folder("memory surface")
+        for setting, environment in environments.items():
+            limit = least_address_space(environment)
+            expect_refused(["--render", os.path.join(folder, "large.bmp"), "--preset", "5"],
+                           environment, address_space_limit(limit),
+                           "not enough memory for a 3200 x 2400 surface", setting, folder)
+
+    def thread_beyond_memory():
+        folder = runner.folder("memory thread")
+        for setting, environment in environments.items():
+            limit = least_address_space(environment) + 64
+            expect_refused(["--render", os.path.join(folder, "small.bmp"), "--preset", "1"],
+                           environment, address_space_limit(limit, stack_bytes=2 * limit << 20),
+                           "could not start a thread", setting, folder)
+
+    runner.case("memory: a surface that the memory cannot hold", surface_beyond_memory)
+    runner.case("memory: a drawing thread that cannot be started", thread_beyond_memory)
+
+
 def check_answers(runner, environments):
     def help_text():
         for option in ("--help", "-h"):
@@ -446,6 +515,8 @@ def main():
     parser.add_argument("--dragon", required=True)
     parser.add_argument("--checker", required=True)
     parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--sanitized", action="store_true",
+                        help="a sanitizer build: leave out the cases under memory limits")
     options = parser.parse_args()
 
     shutil.rmtree(options.work_dir, ignore_errors=True)
@@ -458,6 +529,10 @@ def main():
     for mistake in MISTAKES:
         check_mistake(runner, mistake, environments)
     check_unwritable(runner, environments)
+    if options.sanitized:
+        print("skip  memory: the sanitizers' address space exceeds any limit that would test it")
+    else:
+        check_memory_limits(runner, environments)
     check_answers(runner, environments)
 
     if runner.failures:

@@ -1,0 +1,148 @@
+// The modal run of a dialog: a button without a callback ends it with its id and reads the
+// controls back, one with a callback leaves the end to it, nothing is called back after the exit,
+// the run returns only after the closing callback, and a run asked for from another thread calls
+// back on the window thread.
+#include "platform/dialog_services.h"
+#include "tests/test_dialogs.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace test_dialogs;
+
+using DialogRun = DialogServices;
+
+TEST_F(DialogRun, ButtonWithoutCallbackEndsWithItsIdAndReadsBack) {
+    DialogRecord dialog{};
+    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
+    QPointer<QWidget> shown;
+    const std::int32_t result = run_with(dialog, [&](QWidget* window) {
+        shown = window;
+        // Values that only the widgets know, as if the user had left them so.
+        control<QRadioButton>(window, 22)->setChecked(true);
+        control<QScrollBar>(window, 50)->setValue(64);
+        QPushButton* go = control<QPushButton>(window, 10);
+        ASSERT_NE(go, nullptr);
+        QTest::mouseClick(go, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 10);
+    EXPECT_EQ(dialog.return_value, 10);
+    EXPECT_EQ(dialog.window, nullptr);
+    EXPECT_EQ(radio_states(dialog, {21, 22, 23}), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(find_record(dialog, 50)->position, 64);
+    EXPECT_TRUE(test_support::wait_until([&] { return shown.isNull(); }))
+        << "the closed dialog is deleted";
+}
+
+TEST_F(DialogRun, ButtonWithCallbackLeavesTheEndToIt) {
+    DialogRecord dialog{};
+    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
+    dialog_set_callback(dialog, 11, record_call);
+    dialog_set_return(dialog, 5);
+    const std::int32_t result = run_with(dialog, [&](QWidget* window) {
+        QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].id, 11);
+        EXPECT_EQ(calls[0].kind, callback_clicked);
+        EXPECT_TRUE(window->isVisible()) << "the callback did not close it";
+        exit_in_callback = true;
+        QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
+        EXPECT_EQ(dialog.window, nullptr);
+        EXPECT_EQ(dialog.control_count, 0) << "released inside the callback";
+    });
+    EXPECT_EQ(result, 5) << "the return value set by the program";
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(DialogRun, NoCallbackAfterExit) {
+    DialogRecord dialog{};
+    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
+    for (int id : {21, 22, 50})
+        dialog_set_callback(dialog, id, record_call);
+    run_with(dialog, [&](QWidget* window) {
+        QPointer<QAbstractButton> other = control<QAbstractButton>(window, 22);
+        QPointer<QScrollBar> bar = control<QScrollBar>(window, 50);
+        exit_in_callback = true;
+        QAbstractButton* first = control<QAbstractButton>(window, 21);
+        QTest::mouseClick(first, Qt::LeftButton, {}, radio_indicator(first));
+        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_FALSE(other.isNull()) << "not deleted yet";
+        // The widgets still exist until the event loop deletes them; they reach nobody.
+        other->click();
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    });
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+// A callback that ends the dialog and then goes on, as the program's button callbacks do.
+bool callback_finished = false;
+
+void exit_then_finish(DialogRecord& dialog, std::int32_t, std::int32_t) {
+    callback_finished = false;
+    dialog_set_return(dialog, 42);
+    dialog_exit(dialog);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    dialog_release(dialog);
+    callback_finished = true;
+}
+
+TEST_F(DialogRun, RunReturnsOnlyAfterTheClosingCallback) {
+    for (bool from_program_thread : {false, true}) {
+        DialogRecord dialog{};
+        ASSERT_TRUE(dialog_init(layout_template_id, dialog));
+        dialog_set_callback(dialog, 11, exit_then_finish);
+        start_driver(dialog, [](QWidget* window) {
+            QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
+        });
+        std::int32_t result = 0;
+        bool finished_at_return = false;
+        auto run = [&] {
+            result = dialog_run_modal(dialog);
+            finished_at_return = callback_finished;
+        };
+        if (from_program_thread)
+            test_support::run_on_program_thread(run);
+        else
+            run();
+        EXPECT_EQ(result, 42) << from_program_thread;
+        EXPECT_TRUE(finished_at_return) << from_program_thread;
+        EXPECT_EQ(dialog.control_count, 0);
+    }
+}
+
+TEST_F(DialogRun, RunFromAnotherThreadCallsBackOnTheWindowThread) {
+    DialogRecord dialog{};
+    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
+    dialog_set_callback(dialog, 21, record_call);
+    start_driver(dialog, [](QWidget* window) {
+        click_radio(window, 21);
+        QTest::mouseClick(control<QPushButton>(window, 10), Qt::LeftButton);
+    });
+    std::int32_t result = 0;
+    std::thread::id runner;
+    test_support::run_on_program_thread([&] {
+        runner = std::this_thread::get_id();
+        result = dialog_run_modal(dialog);
+    });
+    EXPECT_NE(runner, std::this_thread::get_id());
+    EXPECT_EQ(result, 10);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].on_window_thread);
+    EXPECT_EQ(radio_states(dialog, {21, 22, 23}), (std::vector<int>{1, 0, 0}));
+}
+
+} // namespace

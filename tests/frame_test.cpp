@@ -1,0 +1,139 @@
+// The frame and what it shows besides its menus: the status bar, the frame shown maximised as
+// asked before it existed, the process's end when the frame closes, the one drawing window with
+// its title and icon, the message box over the frame, and the About text that the frame keeps.
+#include "platform/frame/frame.h"
+#include "platform/window_services.h"
+#include "tests/frame_environment.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace frame_environment;
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+
+TEST(Frame, HidesTheStatusBarAtTheFirstClickAndTogglesIt) {
+    QStatusBar* status = platform::frame()->statusBar();
+    // The environment clicked once before the frame existed.
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(click_standard_command(standard_command_status_bar));
+    EXPECT_TRUE(status->isVisible());
+    test_support::run_on_program_thread(
+        [] { click_standard_command(standard_command_status_bar); });
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_FALSE(click_standard_command(2));
+}
+
+TEST(Frame, IsShownMaximisedAsAskedBeforeItExisted) {
+    EXPECT_TRUE(platform::frame()->isMaximized());
+    EXPECT_TRUE(platform::frame()->isVisible());
+}
+
+TEST(FrameDeathTest, ClosingTheFrameEndsTheProcessAtOnceEvenWhileAThreadDraws) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                for (;;) {
+                    move_pen_to(0, 0);
+                    line_to(surface_width - 1, surface_height - 1);
+                }
+            }).detach();
+            platform::frame()->close();
+            // Still here: the close did not end the process.
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(DrawingWindow, HasItsTitleWithoutTrailingBlanksAndTheChildIcon) {
+    QMdiSubWindow* child = platform::frame()->findChild<QMdiSubWindow*>();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(open_graphics_window(10, u"user", u"Дракон Ксорта - 640 на 480  "));
+    EXPECT_EQ(child->windowTitle(), shown(u"Дракон Ксорта - 640 на 480"));
+    const QIcon icon = child->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    EXPECT_FALSE(icon.pixmap(32, 32).toImage().isNull());
+    // One drawing window: another unit is refused, and the window stays.
+    EXPECT_FALSE(open_graphics_window(11, u"user", u"Other"));
+    EXPECT_EQ(platform::frame()->findChildren<QMdiSubWindow*>().size(), 1);
+    EXPECT_TRUE(activate_window(10));
+    EXPECT_FALSE(activate_window(11));
+    // A configuration with a title renames the window; blanks keep it.
+    WindowConfiguration configuration{surface_width, surface_height, -1, -1, -1, 0x8000C, {}};
+    configuration.title = u"Renamed";
+    ASSERT_TRUE(configure_window(configuration));
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Renamed"));
+    configuration.title = u"";
+    ASSERT_TRUE(configure_window(configuration));
+    EXPECT_EQ(child->windowTitle(), QStringLiteral("Renamed"));
+    // Closing the drawing window is refused: it lives as long as the program.
+    child->close();
+    EXPECT_TRUE(child->isVisible());
+}
+
+TEST(MessageBox, ShowsTextAndCaptionWithOneOkButtonAndWaitsForIt) {
+    std::atomic<bool> returned{false};
+    QString text, caption;
+    int buttons = -1;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    bool modal = false;
+    QWidget* parent = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        closer.stop();
+        text = box->text();
+        caption = box->windowTitle();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        modal = box->isModal();
+        parent = box->parentWidget();
+        // The caller is still waiting while the box is open.
+        EXPECT_FALSE(returned.load());
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(5);
+    std::int32_t result = -1;
+    test_support::run_on_program_thread([&] {
+        result = message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok);
+        returned = true;
+    });
+    EXPECT_EQ(text, shown(u"Новый Дракон построен"));
+    EXPECT_EQ(caption, QStringLiteral("KSORTA"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(parent, platform::frame());
+    EXPECT_EQ(result, 1);
+}
+
+TEST(AboutText, KeepsLinesAndDropsTrailingBlanks) {
+    set_about_text(u"Дракон Ксорта версия 2.1\rsecond line   ");
+    EXPECT_EQ(platform::about_text(), shown(u"Дракон Ксорта версия 2.1\rsecond line"));
+    std::u16string long_text(600, u'x');
+    set_about_text(long_text);
+    EXPECT_EQ(platform::about_text().size(), 512);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The frame's menus: the program's menus and items with their texts exactly, without mnemonics,
+// numbered among the program's own, each flag applied, items that do not exist left alone, from
+// the program thread too, the routines run, and Alt+Enter for the full-screen item.
+#include "platform/frame/frame.h"
+#include "platform/inspection.h"
+#include "platform/window_services.h"
+#include "tests/frame_environment.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace frame_environment;
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+
+TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
+    const std::vector<QMenu*> menus = bar_menus();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0]->title(), shown(u"Дракон"));
+    EXPECT_EQ(menus[1]->title(), shown(u"Help"));
+
+    struct Expected {
+        int menu, item;
+        const char16_t* text; // null: a separator
+        bool enabled;
+    };
+    const Expected expected[] = {
+        {1, 1, u"Новый", true},  {1, 2, u"Остановить", false},
+        {1, 3, nullptr, true},   {1, 4, u"Полный экран    Alt+Enter", true},
+        {1, 5, nullptr, true},   {1, 6, u"Сохранить", true},
+        {1, 7, u"Печать", true}, {1, 8, nullptr, true},
+        {1, 9, u"Выход", true},  {2, 1, u"Что это?", true},
+        {2, 2, nullptr, true},   {2, 3, u"О программе", true},
+    };
+    for (const Expected& item : expected) {
+        SCOPED_TRACE(testing::Message() << "menu " << item.menu << " item " << item.item);
+        QAction* action = bar_item(item.menu, item.item);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action, platform::program_menu_item(item.menu, item.item));
+        if (item.text == nullptr) {
+            EXPECT_TRUE(action->isSeparator());
+            continue;
+        }
+        EXPECT_FALSE(action->isSeparator());
+        EXPECT_EQ(action->text(), shown(item.text));
+        EXPECT_EQ(action->isEnabled(), item.enabled);
+        // The keys of the full-screen item are not shown a second time beside its text.
+        EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+    EXPECT_EQ(menus[0]->actions().size(), 9);
+    EXPECT_EQ(menus[1]->actions().size(), 3);
+}
+
+// Opens a menu one past the last; returns its number.
+int open_new_menu(text_view title) {
+    const int menu = static_cast<int>(bar_menus().size()) + 1;
+    EXPECT_TRUE(append_menu_item(menu, menu_enabled, title, count_title));
+    return menu;
+}
+
+TEST(MenuBar, ShowsTextsWithoutMnemonics) {
+    const int number = open_new_menu(u"Tools & more");
+    ASSERT_TRUE(append_menu_item(number, menu_enabled, u"Save & close", command_none));
+    QMenu* menu = platform::program_menu(number);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, bar_menus().back());
+    EXPECT_TRUE(QKeySequence::mnemonic(menu->title()).isEmpty());
+    QAction* item = platform::program_menu_item(number, 1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty());
+    // Qt shows a doubled ampersand as one.
+    EXPECT_EQ(item->text(), QStringLiteral("Save && close"));
+}
+
+TEST(MenuBar, NumbersOnlyTheProgramsMenusWhileTheDrawingWindowIsMaximised) {
+    QMdiSubWindow* child = platform::frame()->findChild<QMdiSubWindow*>();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->isMaximized());
+    // The maximised child puts its system menu and buttons into the bar's corners.
+    QMenuBar* bar = platform::frame()->menuBar();
+    EXPECT_TRUE(bar->cornerWidget(Qt::TopLeftCorner) != nullptr ||
+                bar->cornerWidget(Qt::TopRightCorner) != nullptr);
+    QAction* save = bar_item(1, 6);
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(save->text(), shown(u"Сохранить"));
+    EXPECT_TRUE(set_menu_item_flags(1, 6, menu_grayed));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(bar_item(1, 7)->isEnabled());
+    EXPECT_TRUE(set_menu_item_flags(1, 6, menu_enabled));
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST(MenuBar, AppliesEachFlag) {
+    const int menu = open_new_menu(u"Flags");
+    ASSERT_TRUE(append_menu_item(menu, menu_enabled, u"Target", command_none));
+    QAction* target = platform::program_menu_item(menu, 1);
+    ASSERT_NE(target, nullptr);
+    struct Step {
+        std::int32_t flags;
+        bool enabled, checked;
+    };
+    const Step steps[] = {
+        {menu_grayed, false, false},    {menu_enabled, true, false},
+        {menu_disabled, false, false},  {menu_enabled | menu_checked, true, true},
+        {menu_grayed, false, true}, // the check stays until unchecked
+        {menu_unchecked, false, false}, {menu_enabled, true, false},
+        {menu_checked, true, true},     {menu_unchecked, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "flags " << step.flags);
+        EXPECT_TRUE(set_menu_item_flags(menu, 1, step.flags));
+        EXPECT_EQ(target->isEnabled(), step.enabled);
+        EXPECT_EQ(target->isChecked(), step.checked);
+    }
+    EXPECT_TRUE(set_menu_item_flags(menu, 1, menu_separator));
+    EXPECT_TRUE(target->isSeparator());
+}
+
+TEST(MenuBar, LeavesItemsThatDoNotExistAlone) {
+    const std::pair<int, int> missing[] = {{1, 0}, {1, 10}, {0, 1}, {99, 1}, {-1, 2}, {2, 99}};
+    for (auto [menu, item] : missing)
+        EXPECT_FALSE(set_menu_item_flags(menu, item, menu_grayed)) << menu << ", " << item;
+    for (int item = 1; item <= 9; ++item) {
+        const bool stop = item == 2;
+        EXPECT_EQ(bar_item(1, item)->isEnabled(), !stop) << item;
+    }
+    // A menu two past the last cannot be opened, and menu 0 never exists.
+    const int menus_before = static_cast<int>(bar_menus().size());
+    EXPECT_FALSE(append_menu_item(menus_before + 2, menu_enabled, u"Too far", command_none));
+    EXPECT_FALSE(append_menu_item(0, menu_enabled, u"None", command_none));
+    EXPECT_EQ(static_cast<int>(bar_menus().size()), menus_before);
+}
+
+TEST(MenuBar, WorksFromTheProgramThread) {
+    bool appended = false;
+    test_support::run_on_program_thread([&] {
+        set_menu_item_flags(1, 2, menu_enabled);
+        set_menu_item_flags(1, 1, menu_grayed);
+        appended = append_menu_item(2, menu_enabled, u"From the program", command_none);
+    });
+    EXPECT_TRUE(bar_item(1, 2)->isEnabled());
+    EXPECT_FALSE(bar_item(1, 1)->isEnabled());
+    EXPECT_TRUE(appended);
+    ASSERT_NE(bar_item(2, 4), nullptr);
+    EXPECT_EQ(bar_item(2, 4)->text(), QStringLiteral("From the program"));
+    test_support::run_on_program_thread([] {
+        set_menu_item_flags(1, 1, menu_enabled);
+        set_menu_item_flags(1, 2, menu_grayed);
+    });
+    EXPECT_TRUE(bar_item(1, 1)->isEnabled());
+    EXPECT_FALSE(bar_item(1, 2)->isEnabled());
+}
+
+TEST(MenuBar, RunsAnItemsRoutineWithItsStateButNeverATitles) {
+    const int before = new_calls;
+    bar_item(1, 1)->trigger();
+    EXPECT_EQ(new_calls, before + 1);
+    EXPECT_EQ(last_item_state & (menu_enabled | menu_grayed), menu_enabled);
+    // Choosing a title opens its menu; the title's routine is never run.
+    bar_menus()[0]->menuAction()->trigger();
+    bar_menus()[1]->menuAction()->trigger();
+    EXPECT_EQ(title_calls, 0);
+}
+
+// The full-screen command's view, if the command opened one: every visible top-level widget
+// that is not the frame.
+std::vector<QWidget*> other_windows() {
+    std::vector<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != platform::frame() && widget->isVisible() && widget->isWindow() &&
+            qobject_cast<QMenu*>(widget) == nullptr)
+            windows.push_back(widget);
+    }
+    return windows;
+}
+
+TEST(MenuBar, AltEnterRunsTheFullScreenItemWhileItIsEnabled) {
+    QAction* full_screen = bar_item(1, 4);
+    ASSERT_NE(full_screen, nullptr);
+    int triggered = 0;
+    QObject::connect(full_screen, &QAction::triggered, [&] { ++triggered; });
+    QMainWindow* frame = platform::frame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Press presses[] = {
+        {Qt::Key_Return, Qt::AltModifier},
+        {Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier},
+    };
+    for (const Press& press : presses) {
+        const int before = triggered;
+        QTest::keyClick(frame, press.key, press.modifiers);
+        EXPECT_EQ(triggered, before + 1) << "key " << press.key;
+        // Leave the full-screen view, however it shows itself, and come back to the frame.
+        for (QWidget* window : other_windows())
+            window->close();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    set_menu_item_flags(1, 4, menu_grayed);
+    const int before = triggered;
+    QTest::keyClick(frame, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(triggered, before);
+    set_menu_item_flags(1, 4, menu_enabled);
+    // Return alone is not the shortcut.
+    QTest::keyClick(frame, Qt::Key_Return);
+    EXPECT_EQ(triggered, before);
+}
+
+} // namespace

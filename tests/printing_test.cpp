@@ -1,0 +1,283 @@
+// Printing the surface: the whole picture across the page with its aspect, a PDF file with the
+// picture embedded without loss, a refused print reported, and the print dialog that comes first.
+#include "platform/frame/standard_commands.h"
+#include "platform/inspection.h"
+#include "platform/window_services.h"
+#include "tests/command_support.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+using namespace command_support;
+using test_support::surface_copy;
+
+using Printing = FrameWithDrawingWindow;
+
+TEST_F(Printing, PagePutsTheWholePictureFullWidthWithItsAspect) {
+    give_surface(641, 481);
+    draw_test_pattern(641, 481);
+    const QImage picture = surface_copy();
+    struct PageCase {
+        const char* what;
+        QSize page;
+        QSize expected_area;
+    };
+    const PageCase cases[] = {
+        {"an upright page: full width", {1000, 2000}, {1000, 750}},
+        {"a page as wide as the picture", {641, 481}, {641, 481}},
+        {"a page too short for full width: full height", {2000, 600}, {799, 600}},
+    };
+    for (const PageCase& page_case : cases) {
+        SCOPED_TRACE(page_case.what);
+        QImage page(page_case.page, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            platform::paint_picture_on_page(painter, picture, page_case.page);
+        }
+        const QSize area = page_case.expected_area;
+        // The picture's corners sit at the area's corners.
+        EXPECT_EQ(page.pixel(1, 1), as_qrgb(diagonal_colour));
+        EXPECT_EQ(page.pixel(area.width() - 1, 1), as_qrgb(last_column_colour));
+        EXPECT_EQ(page.pixel(1, area.height() - 1), as_qrgb(last_row_colour));
+        EXPECT_EQ(page.pixel(area.width() / 4, area.height() / 4 + 10), as_qrgb(top_left_colour));
+        EXPECT_EQ(page.pixel(area.width() * 3 / 4, area.height() / 4), as_qrgb(top_right_colour));
+        EXPECT_EQ(page.pixel(area.width() / 4 + 10, area.height() * 3 / 4),
+                  as_qrgb(bottom_left_colour));
+        EXPECT_EQ(page.pixel(area.width() * 3 / 4, area.height() * 3 / 4), as_qrgb(background));
+        // Beyond the area the page stays white.
+        if (area.height() < page_case.page.height()) {
+            EXPECT_EQ(page.pixel(area.width() / 2, area.height()), qRgb(255, 255, 255));
+        }
+        if (area.width() < page_case.page.width()) {
+            EXPECT_EQ(page.pixel(area.width(), area.height() / 2), qRgb(255, 255, 255));
+        }
+    }
+}
+
+// The streams of a PDF file as Qt writes them: a dictionary, then the data, Flate-compressed.
+struct PdfStream {
+    QByteArray dictionary;
+    QByteArray data;
+
+    // The data inflated; the size is a first guess that the inflater grows as it needs.
+    QByteArray inflated(qsizetype size_guess) const {
+        QByteArray framed(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            framed[i] = static_cast<char>((size_guess >> (24 - 8 * i)) & 0xff);
+        return qUncompress(framed + data);
+    }
+};
+
+struct PdfFile {
+    QByteArray bytes;
+
+    int count(const char* pattern) const {
+        return static_cast<int>(
+            QString::fromLatin1(bytes).count(QRegularExpression(QString::fromLatin1(pattern))));
+    }
+
+    QList<PdfStream> streams() const {
+        QList<PdfStream> found;
+        const QRegularExpression start(QStringLiteral(">>\\s*stream\\r?\\n"));
+        const QString text = QString::fromLatin1(bytes);
+        for (const QRegularExpressionMatch& match : start.globalMatch(text)) {
+            const qsizetype dictionary_start = bytes.lastIndexOf("<<", match.capturedStart());
+            const qsizetype data_end = bytes.indexOf("endstream", match.capturedEnd());
+            found.append({bytes.mid(dictionary_start, match.capturedStart() - dictionary_start + 2),
+                          bytes.mid(match.capturedEnd(), data_end - match.capturedEnd())});
+        }
+        return found;
+    }
+};
+
+PdfFile read_pdf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return PdfFile{file.readAll()};
+}
+
+// Checks a PDF of the picture: one page, the picture embedded once without loss, drawn across the
+// full width of a page that is printer_width device pixels wide, with its aspect.
+void expect_pdf_of(const QString& path, const QImage& picture, int printer_width) {
+    const PdfFile pdf = read_pdf(path);
+    ASSERT_TRUE(pdf.bytes.startsWith("%PDF-"));
+    EXPECT_EQ(pdf.count("/Type\\s*/Page\\b"), 1);
+    EXPECT_FALSE(pdf.bytes.contains("/DCTDecode"));
+
+    std::optional<PdfStream> image;
+    std::optional<QByteArray> page_content;
+    for (const PdfStream& stream : pdf.streams()) {
+        if (stream.dictionary.contains("/Subtype /Image")) {
+            EXPECT_FALSE(image.has_value()) << "a second image";
+            image = stream;
+        } else if (const QByteArray content = stream.inflated(1 << 16); content.contains(" Do")) {
+            page_content = content;
+        }
+    }
+    ASSERT_TRUE(image.has_value());
+    const QByteArray& dictionary = image->dictionary;
+    EXPECT_TRUE(dictionary.contains("/Width " + QByteArray::number(picture.width())))
+        << dictionary.toStdString();
+    EXPECT_TRUE(dictionary.contains("/Height " + QByteArray::number(picture.height())));
+    ASSERT_TRUE(dictionary.contains("/BitsPerComponent 8"));
+    ASSERT_TRUE(dictionary.contains("/ColorSpace /DeviceRGB"));
+    ASSERT_TRUE(dictionary.contains("/FlateDecode"));
+
+    // Every pixel comes back as it was.
+    const QByteArray rgb = image->inflated(qsizetype{3} * picture.width() * picture.height());
+    ASSERT_EQ(rgb.size(), qsizetype{3} * picture.width() * picture.height());
+    int mismatches = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const qsizetype at = (qsizetype{y} * picture.width() + x) * 3;
+            const QRgb embedded =
+                qRgb(static_cast<std::uint8_t>(rgb[at]), static_cast<std::uint8_t>(rgb[at + 1]),
+                     static_cast<std::uint8_t>(rgb[at + 2]));
+            if (embedded != (picture.pixel(x, y) | 0xff000000u) && ++mismatches <= 5)
+                ADD_FAILURE() << "embedded pixel " << x << ", " << y << " differs";
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    // The image is drawn scaled from its own pixels to the page's device pixels.
+    ASSERT_TRUE(page_content.has_value());
+    const QRegularExpression placement(
+        QStringLiteral("([0-9.]+) 0 0 ([0-9.]+) 0 0 cm\\s+%1 0 0 -%2 0 %2 cm /Im")
+            .arg(picture.width())
+            .arg(picture.height()));
+    const QRegularExpressionMatch placed = placement.match(QString::fromLatin1(*page_content));
+    ASSERT_TRUE(placed.hasMatch()) << page_content->toStdString();
+    const double drawn_width = placed.captured(1).toDouble() * picture.width();
+    const double drawn_height = placed.captured(2).toDouble() * picture.height();
+    EXPECT_NEAR(drawn_width, printer_width, 1.0);
+    EXPECT_NEAR(drawn_height, drawn_width * picture.height() / picture.width(), 2.0);
+}
+
+TEST_F(Printing, PrintsToAPdfFileWithALosslessImage) {
+    give_surface(641, 481);
+    draw_test_pattern(641, 481);
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("dragon.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    bool printed = false;
+    const auto box =
+        run_reading_box([&] { printed = platform::print_surface(pdf_printer(printer, path)); });
+    EXPECT_TRUE(printed);
+    EXPECT_FALSE(box.has_value()) << box->text.toStdString();
+    expect_pdf_of(path, surface_copy(), printer.width());
+
+    // Printed again over the first file: replaced whole, and nothing left beside it.
+    draw_test_pattern(641, 481);
+    test_support::run_on_program_thread([] { fill_block(0, 0, 99, 99, new_block_colour); });
+    platform::flush_surface_changes();
+    QPrinter again(QPrinter::HighResolution);
+    printed = false;
+    const auto second_box =
+        run_reading_box([&] { printed = platform::print_surface(pdf_printer(again, path)); });
+    EXPECT_TRUE(printed);
+    EXPECT_FALSE(second_box.has_value()) << second_box->text.toStdString();
+    expect_pdf_of(path, surface_copy(), again.width());
+    EXPECT_EQ(
+        QDir(directory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("dragon.pdf")});
+}
+
+TEST_F(Printing, RefusedPrintIsReported) {
+    give_surface(641, 481);
+    draw_test_pattern(641, 481);
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString plain_file = directory.filePath(QStringLiteral("plain-file"));
+    {
+        QFile file(plain_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = plain_file + QStringLiteral("/dragon.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    bool printed = true;
+    const auto box =
+        run_reading_box([&] { printed = platform::print_surface(pdf_printer(printer, path)); });
+    EXPECT_FALSE(printed);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->class_name, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(box->icon, QMessageBox::Warning);
+    EXPECT_EQ(box->title, QStringLiteral("Печать"));
+    EXPECT_TRUE(box->text.contains(path)) << box->text.toStdString();
+}
+
+// Drives the print dialog that command_print shows: either cancels it, or prints to the named
+// PDF file through the dialog's own file field; then reads any box that follows.
+struct PrintDialogRun {
+    std::optional<ShownBox> dialog;
+    std::optional<ShownBox> box_after;
+};
+
+PrintDialogRun run_print_command(const std::optional<QString>& pdf_path) {
+    PrintDialogRun run;
+    bool looked_after = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(test_support::wait_for_modal());
+        if (dialog == nullptr) {
+            looked_after = true;
+            return;
+        }
+        run.dialog = ShownBox{dialog->metaObject()->className(), dialog->windowTitle(), {}, {}};
+        auto* file_field = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (pdf_path && file_field != nullptr) {
+            file_field->setText(*pdf_path);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+        QTimer::singleShot(0, [&] {
+            run.box_after = read_and_close_modal(500);
+            looked_after = true;
+        });
+    });
+    command_print(0);
+    EXPECT_TRUE(test_support::wait_until([&] { return looked_after; }));
+    return run;
+}
+
+TEST_F(Printing, PrintCommandAsksThenPrints) {
+    give_surface(641, 481);
+    draw_test_pattern(641, 481);
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("through-the-dialog.pdf"));
+
+    // Cancelled: nothing printed, nothing said.
+    const PrintDialogRun cancelled = run_print_command(std::nullopt);
+    ASSERT_TRUE(cancelled.dialog.has_value());
+    EXPECT_EQ(cancelled.dialog->class_name, QStringLiteral("QPrintDialog"));
+    EXPECT_EQ(cancelled.dialog->title, QStringLiteral("Печать"));
+    EXPECT_FALSE(cancelled.box_after.has_value());
+    EXPECT_FALSE(QFile::exists(path));
+
+    // With no printer installed, the dialog prints to a PDF file.
+    const PrintDialogRun printed = run_print_command(path);
+    ASSERT_TRUE(printed.dialog.has_value());
+    EXPECT_FALSE(printed.box_after.has_value()) << printed.box_after->text.toStdString();
+    QPrinter high_resolution(QPrinter::HighResolution);
+    expect_pdf_of(path, surface_copy(), high_resolution.width());
+}
+
+} // namespace
