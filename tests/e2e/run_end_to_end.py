@@ -722,33 +722,8 @@ class EndToEnd:
     def start_on_silent_display(self):
         """Started on a display where no X server answers, the program says so in one line that
         names the display, and ends with status 1 instead of aborting."""
-        number = next(n for n in range(150, 1000) if not any(
-            os.path.exists(path) for path in (f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}")))
-        display = f":{number}"
-        cwd = os.path.join(self.work_dir, "silent-display")
-        os.makedirs(cwd, exist_ok=True)
-        runtime_dir = os.path.join(cwd, "xdg-runtime")
-        os.makedirs(runtime_dir, mode=0o700, exist_ok=True)
-        environment = self.program_environment(runtime_dir, "C.UTF-8")
-        environment.pop("WAYLAND_DISPLAY", None)
-        environment["DISPLAY"] = display
-        try:
-            result = subprocess.run(
-                self.exec_command, cwd=cwd, env=environment, capture_output=True, text=True,
-                timeout=15, preexec_fn=lambda: resource.setrlimit(
-                    resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY)))
-        except subprocess.TimeoutExpired:
-            raise StepFailed(f"the program did not end on the silent display {display}")
-        said = (result.stdout + result.stderr).strip().splitlines()
-        cores = [name for name in os.listdir(cwd) if name.startswith("core")]
-        if result.returncode != 1 or cores:
-            raise StepFailed(f"on the silent display {display} the program ended with status "
-                             f"{result.returncode}" + (f" and left {cores}" if cores else "") +
-                             f", not 1; it said: {said}")
-        if len(said) != 1 or display not in said[0]:
-            raise StepFailed(f"on the silent display {display} the program should say one line "
-                             f"naming it, not {said}")
-        print(f"    status 1: {said[0]}")
+        display = f":{self.silent_display_number()}"
+        self.start_where_no_display_answers("display", {"DISPLAY": display}, [display])
 
     def stop_program(self):
         if self.program and self.program.poll() is None:
@@ -1318,9 +1293,10 @@ class EndToEnd:
         self.step(f"{name}-ended", self.expect_exit, "closing the frame")
         self.extra_environment = {}
 
-    def start_silent_wayland(self, name, environment_changes, wanted_words, prefix=()):
-        """Started where neither a Wayland display nor an X display answers, the program says so
-        in one line that names each, and ends with status 1 instead of aborting."""
+    def start_where_no_display_answers(self, name, environment_changes, wanted_words, prefix=()):
+        """Started where no display that Qt would try answers (a Wayland display, an X display),
+        the program says so in one line that names each, and ends with status 1 instead of
+        aborting."""
         cwd = os.path.join(self.work_dir, f"silent-{name}")
         os.makedirs(cwd, exist_ok=True)
         runtime_dir = os.path.join(cwd, "xdg-runtime")
@@ -1352,13 +1328,13 @@ class EndToEnd:
 
     def silent_wayland_displays(self):
         silent_x = f":{self.silent_display_number()}"
-        self.start_silent_wayland("wayland-only", {"WAYLAND_DISPLAY": "no-compositor-here"},
-                                  ['"no-compositor-here"', "WAYLAND_DISPLAY"])
-        self.start_silent_wayland("qt-told-wayland", {"QT_QPA_PLATFORM": "wayland"},
-                                  ['"wayland-0"', "Wayland"])
-        self.start_silent_wayland("wayland-then-x",
-                                  {"WAYLAND_DISPLAY": "no-compositor-here", "DISPLAY": silent_x},
-                                  ['"no-compositor-here"', f'"{silent_x}"', "DISPLAY"])
+        nowhere = "no-compositor-here"
+        for name, changes, wanted in (
+                ("wayland-only", {"WAYLAND_DISPLAY": nowhere}, [f'"{nowhere}"', "WAYLAND_DISPLAY"]),
+                ("qt-told-wayland", {"QT_QPA_PLATFORM": "wayland"}, ['"wayland-0"', "Wayland"]),
+                ("wayland-then-x", {"WAYLAND_DISPLAY": nowhere, "DISPLAY": silent_x},
+                 [f'"{nowhere}"', f'"{silent_x}"', "DISPLAY"])):
+            self.start_where_no_display_answers(name, changes, wanted)
 
     def missing_wayland_plugin(self):
         """Qt's Wayland plugin hidden for real (a folder with Qt's X plugin alone mounted over Qt's
@@ -1374,7 +1350,7 @@ class EndToEnd:
         shutil.copy(plugins[0], kept)
         silent_x = f":{self.silent_display_number()}"
         script = f'mount --bind "{kept}" "{folder}" && exec "$@"'
-        self.start_silent_wayland(
+        self.start_where_no_display_answers(
             "no-wayland-plugin",
             {"WAYLAND_DISPLAY": self.weston.socket, "XDG_RUNTIME_DIR": self.weston.runtime_dir,
              "DISPLAY": silent_x},
