@@ -171,7 +171,9 @@ SaveDialogRun run_save_command(const QString& directory, const QString& typed_na
         run.filters = dialog->nameFilters();
         run.selected_filter = dialog->selectedNameFilter();
         run.suffix = dialog->defaultSuffix();
-        dialog->setDirectory(directory);
+        run.starting_folder = QDir(dialog->directory()).absolutePath();
+        if (!directory.isEmpty())
+            dialog->setDirectory(directory);
         if (filter_index != 0)
             choose_filter(*dialog, filter_index);
         auto* name_edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

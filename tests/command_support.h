@@ -83,9 +83,11 @@ extern const QStringList save_filters;
 void choose_filter(QFileDialog& dialog, int index);
 
 // Drives the save dialog that command_save shows: types the name and presses Enter, answering
-// the question about an existing file with the given button.
+// the question about an existing file with the given button. An empty directory leaves the
+// dialog in the folder that it starts in.
 struct SaveDialogRun {
     QString title;
+    QString starting_folder; // the dialog's, before the run chose another
     QStringList filters;
     QString selected_filter;
     QString suffix;

@@ -203,7 +203,7 @@ TEST(PictureFile, AWriterThatThrowsForWantOfMemoryLeavesTheOldFile) {
     const platform::FileWriteResult result = platform::replace_file(path, [](QIODevice& device) {
         device.write("half of a new picture");
         throw std::bad_alloc();
-        return platform::FileWriteResult{};
+        return QString();
     });
     EXPECT_FALSE(result.written());
     EXPECT_EQ(result.error_number, ENOMEM);

@@ -233,8 +233,8 @@ TEST_F(Saving, SaveCommandAddsTheBmpSuffixAndWrites) {
 }
 
 // A name that ends in ".bmp" or ".png" says the format, whichever filter is chosen; a name without
-// a suffix gets the chosen filter's suffix and format; a name with another suffix keeps it and
-// gets the chosen filter's format.
+// a suffix gets the chosen filter's suffix and format. (A name with another suffix is refused: see
+// picture_dialogs_test.)
 TEST_F(Saving, SaveCommandTakesTheFormatFromTheNameOrElseTheFilter) {
     give_surface(641, 481);
     draw_test_pattern(641, 481);
@@ -247,11 +247,10 @@ TEST_F(Saving, SaveCommandTakesTheFormatFromTheNameOrElseTheFilter) {
         const platform::PictureFormat& format;
     };
     const NameCase cases[] = {
-        {"dragon", 0, "dragon.bmp", bmp},           {"dragon", 1, "dragon.png", png},
-        {"named.png", 0, "named.png", png},         {"named.bmp", 1, "named.bmp", bmp},
-        {"LOUD.PNG", 0, "LOUD.PNG", png},           {"Mixed.Bmp", 1, "Mixed.Bmp", bmp},
-        {"two.dots.png", 0, "two.dots.png", png},   {"other.picture", 0, "other.picture", bmp},
-        {"other.picture", 1, "other.picture", png}, {"названный.png", 0, "названный.png", png},
+        {"dragon", 0, "dragon.bmp", bmp},         {"dragon", 1, "dragon.png", png},
+        {"named.png", 0, "named.png", png},       {"named.bmp", 1, "named.bmp", bmp},
+        {"LOUD.PNG", 0, "LOUD.PNG", png},         {"Mixed.Bmp", 1, "Mixed.Bmp", bmp},
+        {"two.dots.png", 0, "two.dots.png", png}, {"названный.png", 0, "названный.png", png},
     };
     for (const NameCase& name_case : cases) {
         SCOPED_TRACE(testing::Message() << name_case.typed << " with filter "

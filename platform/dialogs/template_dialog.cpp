@@ -4,6 +4,7 @@
 #include "platform/dialogs/dialog_keyboard.h"
 #include "platform/dialogs/dialog_record.h"
 #include "platform/frame/frame.h"
+#include "platform/frame/own_frame.h"
 #include "platform/threads.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ struct WindowDecoration {
     Qt::WindowFlags flags;
     Qt::WindowModality modality;
     bool draws_own_frame;
+    bool caption_bar; // where the dialog gives itself its frame: see give_own_frame
     bool centred;
 };
 
@@ -40,13 +42,17 @@ WindowDecoration decoration_of(const DialogTemplate& layout) {
     if (style & dialog_close_box)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     return {
-        .owner = platform::frame(),
+        // Over the full-screen view while it is shown, which it would fall beneath otherwise.
+        .owner = platform::modal_owner(),
         .flags = flags,
         // While it is open, the frame and its menus wait.
         .modality = Qt::ApplicationModal,
         // Without a title bar the window manager draws no frame either, so the dialog draws its
-        // own.
-        .draws_own_frame = (style & dialog_modal_frame) != 0 && (style & dialog_title_bar) == 0,
+        // own; where Qt would draw the frames (Wayland), the dialog draws its own always, around
+        // its own caption bar (see give_own_frame).
+        .draws_own_frame = (style & dialog_modal_frame) != 0 &&
+                           ((style & dialog_title_bar) == 0 || platform::qt_draws_window_frames()),
+        .caption_bar = (style & dialog_title_bar) != 0,
         .centred = (style & dialog_centred) != 0,
     };
 }
@@ -65,6 +71,8 @@ public:
           controls_(platform::build_dialog(*this, record, layout, *this)),
           keyboard_(*this, record, layout, controls_) {
         setWindowModality(decoration.modality);
+        platform::give_own_frame(
+            *this, {.caption_bar = decoration.caption_bar, .border = !draws_own_frame_});
         keyboard_.attach();
         if (centred_)
             centre_on_screen();

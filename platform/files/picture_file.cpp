@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cassert>
+#include <cerrno>
+#include <new>
 
 namespace platform {
 
@@ -24,15 +26,22 @@ constexpr std::array<PictureFormat, 3> formats{{
 }};
 
 const QString encoding_failed = QStringLiteral("Рисунок не удалось закодировать.");
+const QString no_picture = QStringLiteral("Рисунка ещё нет.");
+
+// An encoder's result as replace_file takes it: the reason, and memory that ran short thrown,
+// which replace_file tells with the system's error.
+QString content_reason(const FileWriteResult& result) {
+    if (result.error_number == ENOMEM)
+        throw std::bad_alloc();
+    return result.reason;
+}
 
 // Both go straight into the file, so that the largest surface is not held twice.
-FileWriteResult encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
+QString encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
     assert(format.kind != PictureKind::svg && "an SVG is written from the picture's description");
     if (format.kind == PictureKind::png)
-        return write_png(picture, device);
-    if (!QImageWriter(&device, "BMP").write(picture))
-        return {0, encoding_failed};
-    return {};
+        return content_reason(write_png(picture, device));
+    return QImageWriter(&device, "BMP").write(picture) ? QString() : encoding_failed;
 }
 
 } // namespace
@@ -75,19 +84,63 @@ const PictureFormat& picture_format_for(const QString& path, const PictureFormat
     return named != nullptr ? *named : chosen;
 }
 
+namespace {
+
+// The command line's words for the reasons of our own.
+QString note_on(const QString& reason) {
+    if (reason == no_picture)
+        return QStringLiteral("there is no picture yet");
+    if (reason == encoding_failed)
+        return QStringLiteral("the picture could not be encoded");
+    return {};
+}
+
+// The content into the file at the path, following a link only to a file whose name ends in the
+// format's suffix.
+template <typename Path>
+PictureFileResult write_content_at(const Path& path, const PictureFormat& format,
+                                   const ContentWriter& write_content) {
+    ReplacementRules rules;
+    const QByteArray ending = '.' + QByteArray(format.suffix);
+    rules.linked_name_ending = ending.constData();
+    const FileWriteResult result = replace_file(path, write_content, rules);
+    return {result.written(), result.error_number, result.reason,
+            result.note.isEmpty() ? note_on(result.reason) : result.note};
+}
+
+template <typename Path>
+PictureFileResult write_picture_at(const QImage& picture, const Path& path,
+                                   const PictureFormat& format) {
+    if (picture.isNull())
+        return {false, 0, no_picture, note_on(no_picture)};
+    return write_content_at(path, format,
+                            [&](QIODevice& device) { return encode(picture, format, device); });
+}
+
+template <typename Path>
+PictureFileResult write_described_picture_at(const Path& path) {
+    return write_content_at(path, svg_format(),
+                            [](QIODevice& device) { return content_reason(write_svg(device)); });
+}
+
+} // namespace
+
+PictureFileResult write_picture_file(const QImage& picture, const QByteArray& path,
+                                     const PictureFormat& format) {
+    return write_picture_at(picture, path, format);
+}
+
 PictureFileResult write_picture_file(const QImage& picture, const QString& path,
                                      const PictureFormat& format) {
-    if (picture.isNull())
-        return {false, 0, QStringLiteral("Рисунка ещё нет.")};
-    const FileWriteResult result =
-        replace_file(path, [&](QIODevice& device) { return encode(picture, format, device); });
-    return {result.written(), result.error_number, result.reason};
+    return write_picture_at(picture, path, format);
+}
+
+PictureFileResult write_described_picture_file(const QByteArray& path) {
+    return write_described_picture_at(path);
 }
 
 PictureFileResult write_described_picture_file(const QString& path) {
-    const FileWriteResult result =
-        replace_file(path, [](QIODevice& device) { return write_svg(device); });
-    return {result.written(), result.error_number, result.reason};
+    return write_described_picture_at(path);
 }
 
 } // namespace platform

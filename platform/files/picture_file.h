@@ -3,6 +3,7 @@
 // without a window. Inside the platform; the program never includes this header.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <span>
@@ -48,15 +49,21 @@ struct PictureFileResult {
     bool written = false;
     int error_number = 0; // the system's error that stopped the write; 0 when none did
     QString reason;       // why the file was not written, in Russian; empty once it is
+    QString note;         // the command line's own words about it (see FileWriteResult)
 };
 
 // Writes the picture into the file in the raster format. It goes into a new file beside the
 // target first, which replaces the target only once it is whole (see replace_file), so that a
-// failure leaves an existing file as it was and nothing beside it.
+// failure leaves an existing file as it was and nothing beside it. A link is followed only to a
+// file whose name ends in the format's suffix. The path is the system's bytes, or a name as Qt
+// shows it.
+PictureFileResult write_picture_file(const QImage& picture, const QByteArray& path,
+                                     const PictureFormat& format);
 PictureFileResult write_picture_file(const QImage& picture, const QString& path,
                                      const PictureFormat& format);
 
 // Writes the picture that the program describes into the file as SVG, in the same way.
+PictureFileResult write_described_picture_file(const QByteArray& path);
 PictureFileResult write_described_picture_file(const QString& path);
 
 } // namespace platform

@@ -363,7 +363,7 @@ void write_file(QIODevice& device, const QImage& picture, int level, std::vector
 }
 
 FileWriteResult out_of_memory() {
-    return {ENOMEM, error_text(ENOMEM)};
+    return {ENOMEM, error_text(ENOMEM), {}};
 }
 
 // Encodes the picture and writes the file; false when memory ran short, before anything is

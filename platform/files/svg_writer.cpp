@@ -602,7 +602,7 @@ private:
 };
 
 FileWriteResult out_of_memory() {
-    return {ENOMEM, error_text(ENOMEM)};
+    return {ENOMEM, error_text(ENOMEM), {}};
 }
 
 } // namespace

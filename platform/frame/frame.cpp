@@ -4,9 +4,12 @@
 #include "platform/frame/frame.h"
 
 #include "platform/dialog_services.h"
+#include "platform/frame/frame_style.h"
 #include "platform/frame/menus.h"
+#include "platform/frame/own_frame.h"
 #include "platform/inspection.h"
 #include "platform/qt_text.h"
+#include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
@@ -42,11 +45,36 @@ protected:
     void closeEvent(QCloseEvent*) override { platform::exit_process(); }
 };
 
-// The drawing window stays for the life of the program: it cannot be closed, only maximised,
-// restored or minimised.
+// The drawing window stays for the life of the program: it cannot be closed, and offers no
+// close, only maximised, restored or minimised. Minimised from its maximised state, it is
+// restored maximised, as it went: the state it had before is its normal one.
 class DrawingSubWindow : public QMdiSubWindow {
+public:
+    DrawingSubWindow() {
+        platform::offer_no_close(*this);
+        connect(this, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates old_state, Qt::WindowStates new_state) {
+                    follow_state(old_state, new_state);
+                });
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+
+private:
+    void follow_state(Qt::WindowStates old_state, Qt::WindowStates new_state) {
+        const Qt::WindowStates sizes = Qt::WindowMinimized | Qt::WindowMaximized;
+        if ((new_state & Qt::WindowMinimized) && !(old_state & Qt::WindowMinimized))
+            maximised_before_minimised_ = (old_state & Qt::WindowMaximized) != 0;
+        // Restored from minimised to normal; maximised once the window is done with the restore.
+        if ((old_state & Qt::WindowMinimized) && !(new_state & sizes) &&
+            maximised_before_minimised_) {
+            maximised_before_minimised_ = false;
+            QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
+        }
+    }
+
+    bool maximised_before_minimised_ = false;
 };
 
 // The drawing window's view of the surface. Dragging with the left button moves the surface under
@@ -199,6 +227,7 @@ void create_frame() {
     assert(on_window_thread() && "the frame lives on the window thread");
     if (state.frame != nullptr)
         return;
+    platform::use_frame_style();
     state.frame = new FrameWindow;
     state.frame->setWindowTitle(QStringLiteral(u"Дракон Ксорта"));
     state.frame->resize(1024, 768);
@@ -223,6 +252,12 @@ void show_frame() {
 }
 
 QMainWindow* frame() {
+    return state.frame;
+}
+
+QWidget* modal_owner() {
+    if (QWidget* view = full_screen_view())
+        return view;
     return state.frame;
 }
 
@@ -338,7 +373,7 @@ std::int32_t message_box(text_view text, text_view caption, std::int32_t /*kind*
     const QString shown = up_to_terminator(text);
     const QString shown_caption = up_to_terminator(caption);
     platform::call_on_window_thread([&] {
-        QMessageBox box(state.frame);
+        QMessageBox box(platform::modal_owner());
         box.setIcon(QMessageBox::NoIcon);
         box.setTextFormat(Qt::PlainText);
         box.setText(shown);
@@ -347,6 +382,7 @@ std::int32_t message_box(text_view text, text_view caption, std::int32_t /*kind*
         // No icon anywhere: some styles would decorate the button.
         box.button(QMessageBox::Ok)->setIcon(QIcon());
         box.setWindowModality(Qt::ApplicationModal);
+        platform::give_own_frame(box);
         box.exec();
     });
     return 1;

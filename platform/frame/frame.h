@@ -6,6 +6,7 @@
 #include <QString>
 
 class QMainWindow;
+class QWidget;
 
 namespace platform {
 
@@ -14,6 +15,10 @@ namespace platform {
 void create_frame();
 void show_frame();
 QMainWindow* frame();
+
+// The window that a box or dialog opened now belongs to: the full-screen view while it is shown,
+// so that the box stands above the view and the view above the frame, otherwise the frame.
+QWidget* modal_owner();
 
 // The About text as set_about_text left it, trailing blanks dropped, carriage returns kept.
 QString about_text();

@@ -150,6 +150,16 @@ void build_menu_bar(QMainWindow& frame) {
     menu_frame = &frame;
     for (Menu& menu : menus)
         build_menu(menu);
+    // F10 opens the first menu, as on the common desktops; Alt alone selects it.
+    auto* first_menu_key = new QShortcut(QKeySequence(Qt::Key_F10), &frame);
+    first_menu_key->setContext(Qt::WindowShortcut);
+    QObject::connect(first_menu_key, &QShortcut::activated, &frame, [] {
+        if (menus.empty() || menus.front().menu == nullptr)
+            return;
+        QAction* title = menus.front().menu->menuAction();
+        if (title->isEnabled())
+            menu_frame->menuBar()->setActiveAction(title);
+    });
 }
 
 // For tests (platform/inspection.h).

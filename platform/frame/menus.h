@@ -7,7 +7,7 @@ class QMainWindow;
 namespace platform {
 
 // Builds the frame's menu bar from the menus and items appended so far; later appends and flag
-// changes then apply to the bar at once. Window thread, once.
+// changes then apply to the bar at once. F10 opens the first menu. Window thread, once.
 void build_menu_bar(QMainWindow& frame);
 
 } // namespace platform

@@ -3,7 +3,9 @@
 
 #include "platform/files/file_replacement.h"
 #include "platform/frame/frame.h"
+#include "platform/frame/own_frame.h"
 #include "platform/surface/full_screen_view.h"
+#include "platform/surface/surface_lock.h"
 #include "platform/surface/surface_view.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
@@ -13,6 +15,7 @@
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
@@ -28,12 +31,15 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cerrno>
+
 namespace platform {
 
 namespace {
 
 void show_failure(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, frame());
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, modal_owner());
+    give_own_frame(box);
     box.exec();
 }
 
@@ -107,15 +113,39 @@ QString refusal_of_quoted_name(const QString& typed) {
         .arg(typed);
 }
 
+// The suffixes of the picture formats as a sentence lists them: ".bmp, .png или .svg".
+QString picture_suffixes_text() {
+    QStringList suffixes;
+    for (const PictureFormat& format : picture_formats())
+        suffixes.append(QLatin1Char('.') + QString::fromLatin1(format.suffix));
+    const QString last = suffixes.takeLast();
+    return suffixes.isEmpty() ? last : QStringLiteral("%1 или %2").arg(suffixes.join(u", "), last);
+}
+
+// A name whose suffix names no format that the program writes: written in another format, the
+// file would say one thing by its name and hold another.
+QString refusal_of_other_suffix(const QString& path) {
+    if (picture_format_named_by(path) != nullptr)
+        return {};
+    return QStringLiteral("Под этим именем рисунок сохранить нельзя:\n%1\n\n"
+                          "Программа сохраняет рисунки только в файлах %2.\n"
+                          "Выберите другое имя.")
+        .arg(QFileInfo(path).fileName(), picture_suffixes_text());
+}
+
 // Qt's own file dialog, safe for any name that a user can type: it lists and completes without
 // reading any file, refuses a name with a double quote, and refuses a FIFO, a device or a socket
-// before it asks whether to replace them.
+// before it asks whether to replace them. A dialog may refuse more names by a rule of its own.
 class SafeFileDialog : public QFileDialog {
 public:
-    SafeFileDialog(QWidget* owner, const QString& caption) : QFileDialog(owner, caption) {
+    using NameRule = QString (*)(const QString& path);
+
+    SafeFileDialog(QWidget* owner, const QString& caption, NameRule refusal = nullptr)
+        : QFileDialog(owner, caption), refusal_(refusal) {
         // Qt's icon provider reaches only its own dialog, not a desktop's.
         setOption(QFileDialog::DontUseNativeDialog);
         setIconProvider(name_only_icon_provider());
+        give_own_frame(*this);
     }
 
     void accept() override {
@@ -127,23 +157,61 @@ public:
         }
         const QStringList chosen = selectedFiles();
         if (!chosen.isEmpty() && !QFileInfo(chosen.constFirst()).isDir()) {
-            const QString refused = reason_path_cannot_take_file(chosen.constFirst());
-            if (!refused.isEmpty()) {
-                show_failure(windowTitle(), unwritable_file_text(chosen.constFirst(), refused));
+            const QString path = chosen.constFirst();
+            if (const QString refused = refusal_ ? refusal_(path) : QString(); !refused.isEmpty()) {
+                show_failure(windowTitle(), refused);
+                return;
+            }
+            if (const QString refused = reason_path_cannot_take_file(path); !refused.isEmpty()) {
+                show_failure(windowTitle(), unwritable_file_text(path, refused));
                 return;
             }
         }
         QFileDialog::accept();
     }
+
+private:
+    NameRule refusal_;
 };
 
-// A raster file of the surface's pixels, or an SVG of the edges that the program says it drew.
+// The folder of the picture saved or printed to a file last in this run; empty before the first.
+// Both file dialogs start there. Window thread.
+QString last_picture_folder;
+
+void remember_folder_of(const QString& path) {
+    last_picture_folder = QFileInfo(path).absolutePath();
+}
+
+// A copy of the whole surface to save or print. A surface that exists but cannot be copied
+// means that memory ran out, which the reason then says; a null copy of no surface is left to
+// the writer, which says that there is no picture yet.
+QImage copy_to_write(QString& memory_failure) {
+    QImage copy = copy_of_surface();
+    if (copy.isNull()) {
+        const SurfaceReadLock lock;
+        if (!surface_size(lock).isEmpty())
+            memory_failure = error_text(ENOMEM);
+    }
+    return copy;
+}
+
+// A raster file of the surface's pixels, or an SVG of the edges that the program says it drew,
+// which needs no copy of them.
+PictureFileResult write_saved_picture(const QString& path, const PictureFormat& format) {
+    if (format.kind == PictureKind::svg)
+        return write_described_picture_file(path);
+    QString memory_failure;
+    const QImage picture = copy_to_write(memory_failure);
+    return memory_failure.isEmpty() ? write_picture_file(picture, path, format)
+                                    : PictureFileResult{false, ENOMEM, memory_failure, {}};
+}
+
 bool save_picture(const QString& path, const PictureFormat& format) {
-    const PictureFileResult result = format.kind == PictureKind::svg
-                                         ? write_described_picture_file(path)
-                                         : write_picture_file(copy_of_surface(), path, format);
+    const PictureFileResult result = write_saved_picture(path, format);
     if (!result.written)
         show_failure(save_caption, save_failure_text(path, result.reason));
+    else
+        remember_folder_of(path);
     return result.written;
 }
 
@@ -190,8 +258,33 @@ bool print_to_file(const QPrinter& printer, const QImage& picture) {
         show_failure(print_caption, print_to_file_failure_text(path, result.reason));
         return false;
     }
+    remember_folder_of(path);
     return true;
 }
+
+// Qt fills in the print dialog's output file as the dialog shows, in the working folder (and
+// names the file after the document only under X); the folder of the last picture replaces it
+// then, with the document's name.
+class OutputFileInLastFolder final : public QObject {
+public:
+    OutputFileInLastFolder(QPrintDialog& dialog, QLineEdit& file_field)
+        : QObject(&dialog), dialog_(dialog), file_field_(file_field) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            QString name = QFileInfo(file_field_.text()).fileName();
+            if (name.isEmpty() && dialog_.printer() != nullptr)
+                name = dialog_.printer()->docName() + QStringLiteral(".pdf");
+            file_field_.setText(QDir(last_picture_folder).filePath(name));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPrintDialog& dialog_;
+    QLineEdit& file_field_;
+};
 
 // The print dialog's "...": a file dialog for the output file, which then prints to a PDF file.
 void choose_output_file(QPrintDialog& dialog, QLineEdit& file_field, QComboBox& printers) {
@@ -241,6 +334,8 @@ void configure_save_dialog(QFileDialog& dialog) {
             dialog.setDefaultSuffix(QString::fromLatin1(picture_format_of_filter(filter).suffix));
         });
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!last_picture_folder.isEmpty())
+        dialog.setDirectory(last_picture_folder);
 }
 
 bool save_surface(const QString& path, const PictureFormat& chosen) {
@@ -260,7 +355,15 @@ void paint_picture_on_page(QPainter& painter, const QImage& picture, QSize page)
 }
 
 bool print_surface(QPrinter& printer) {
-    const QImage picture = copy_of_surface();
+    QString memory_failure;
+    const QImage picture = copy_to_write(memory_failure);
+    if (!memory_failure.isEmpty()) {
+        show_failure(print_caption,
+                     printer.outputFileName().isEmpty()
+                         ? QStringLiteral("Рисунок не напечатан.\n\n%1").arg(memory_failure)
+                         : print_to_file_failure_text(printer.outputFileName(), memory_failure));
+        return false;
+    }
     if (!printer.outputFileName().isEmpty())
         return print_to_file(printer, picture);
     QPainter painter;
@@ -287,7 +390,10 @@ void configure_print_dialog(QPrintDialog& dialog) {
     if (file_field == nullptr)
         return;
 
-    // 1. The output file field completes typed names without reading any file.
+    // 1. The output file is offered in the folder of the last picture, under Qt's name for it;
+    // the field completes typed names without reading any file.
+    if (!last_picture_folder.isEmpty())
+        dialog.installEventFilter(new OutputFileInLastFolder(dialog, *file_field));
     if (QCompleter* completer = file_field->completer()) {
         if (auto* files = qobject_cast<QFileSystemModel*>(completer->model()))
             files->setIconProvider(name_only_icon_provider());
@@ -320,7 +426,8 @@ void command_none(std::int32_t /*item_state*/) {}
 
 void command_save(std::int32_t /*item_state*/) {
     platform::call_on_window_thread([] {
-        platform::SafeFileDialog dialog(platform::frame(), platform::save_caption);
+        platform::SafeFileDialog dialog(platform::frame(), platform::save_caption,
+                                        platform::refusal_of_other_suffix);
         platform::configure_save_dialog(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
@@ -337,6 +444,7 @@ void command_print(std::int32_t /*item_state*/) {
         QPrintDialog dialog(&printer, platform::frame());
         dialog.setWindowTitle(platform::print_caption);
         platform::configure_print_dialog(dialog);
+        platform::give_own_frame(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
         platform::print_surface(printer);
@@ -361,7 +469,8 @@ void command_about(std::int32_t /*item_state*/) {
         QString text = platform::about_text();
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), text,
-                        QMessageBox::Ok, platform::frame());
+                        QMessageBox::Ok, platform::modal_owner());
+        platform::give_own_frame(box);
         box.exec();
     });
 }

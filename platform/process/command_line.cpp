@@ -4,6 +4,7 @@
 // the file; the help, the version and one line about any mistake are answered here.
 #include "platform/process/command_line.h"
 
+#include "platform/files/native_names.h"
 #include "platform/files/picture_file.h"
 #include "platform/process/help_text.h"
 #include "platform/qt_text.h"
@@ -16,8 +17,10 @@
 #include <QStringList>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -63,8 +66,27 @@ std::array<NumberOption, 3> number_options() {
     }};
 }
 
+// Writes the text as the command line's bytes: a name given in bytes that are no UTF-8 goes out
+// as those bytes again (see text_of_native_name).
 void say(std::FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
+    const QByteArray bytes = native_name_of_text(text);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+// The help or the version on the standard output. A write that fails there (a full disk, a
+// closed output) is a failure too, told on the standard error, as GNU tools tell it.
+int answer(const QString& text) {
+    say(stdout, text);
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return status_done;
+    const int error = errno;
+    std::fprintf(stderr, "dragon: write error on the standard output: %s\n", std::strerror(error));
+    return status_not_written;
+}
+
+// A value as a line shows it: quoted, so that an empty one or one with blanks shows.
+QString quoted(const QString& value) {
+    return u'\'' + value + u'\'';
 }
 
 int mistake(const QString& line) {
@@ -101,7 +123,49 @@ struct Options {
             parser.addOption(option);
         }
     }
+
+    // Every option's names, ours and Qt's, without their dashes.
+    QStringList names() const {
+        QStringList all;
+        for (const QCommandLineOption* option :
+             {&render, &preset, &folds, &edge, &turns, &colour, &verbose, &help, &version})
+            all += option->names();
+        for (const QtOption& qt : qt_options)
+            all += QLatin1StringView(qt.name);
+        return all;
+    }
+
+    // Our options that take a value.
+    std::array<const QCommandLineOption*, 6> with_values() const {
+        return {&render, &preset, &folds, &edge, &turns, &colour};
+    }
 };
+
+// The line for an option whose value is missing: for --render, the file name.
+QString needs_value(const QString& typed) {
+    const QString what = typed.endsWith(QStringLiteral("render")) ? QStringLiteral("a file name")
+                                                                  : QStringLiteral("a value");
+    return QStringLiteral("%1 needs %2; %3").arg(typed, what, help_hint);
+}
+
+// Where the parser took an option for the value of the one before it (--render --folds 3), the
+// line that names the option that lacks its value; nothing otherwise. A value that only starts
+// with a dash ("-x.png") is still a value.
+std::optional<QString> option_taken_as_value(const QCommandLineParser& parser,
+                                             const Options& options) {
+    const QStringList names = options.names();
+    for (const QCommandLineOption* option : options.with_values()) {
+        for (const QString& value : parser.values(*option)) {
+            QString name = value.section(u'=', 0, 0);
+            if (!name.startsWith(u'-'))
+                continue;
+            name.remove(0, name.startsWith(QStringLiteral("--")) ? 2 : 1);
+            if (names.contains(name))
+                return needs_value(QStringLiteral("--") + option->names().constFirst());
+        }
+    }
+    return std::nullopt;
+}
 
 // One line about what the parser could not read.
 QString parse_mistake(const QCommandLineParser& parser, const QStringList& arguments) {
@@ -122,7 +186,7 @@ QString parse_mistake(const QCommandLineParser& parser, const QStringList& argum
     // The parser takes the next argument as the value, so only the last one can lack it.
     const QString last = arguments.constLast();
     if (arguments.size() > 1 && last.startsWith(u'-') && !last.contains(u'='))
-        return QStringLiteral("%1 needs a value; %2").arg(last, help_hint);
+        return needs_value(last);
     QString error = parser.errorText();
     if (error.endsWith(u'.'))
         error.chop(1);
@@ -134,10 +198,13 @@ std::optional<QString> single_value(const QCommandLineParser& parser, const char
                                     QString& problem) {
     const QStringList values = parser.values(QLatin1StringView(name));
     if (values.size() > 1) {
+        QStringList shown;
+        for (const QString& value : values)
+            shown << quoted(value);
         problem = QStringLiteral("%1 given %2 times (%3): give it once")
                       .arg(option_text(name))
                       .arg(values.size())
-                      .arg(values.join(QStringLiteral(", ")));
+                      .arg(shown.join(QStringLiteral(", ")));
         return std::nullopt;
     }
     return values.value(0);
@@ -150,7 +217,7 @@ std::optional<qsizetype> word_value(const QString& value, const char* name,
     if (index >= 0)
         return index;
     problem = QStringLiteral("%1 %2: must be %3")
-                  .arg(option_text(name), value, listed(words, QStringLiteral(" or ")));
+                  .arg(option_text(name), quoted(value), listed(words, QStringLiteral(" or ")));
     return std::nullopt;
 }
 
@@ -171,7 +238,7 @@ number_pair(const QString& value, const char* name, QChar separator, const char*
     if (both_numbers)
         return std::pair{numbers[0], numbers[1]};
     problem = QStringLiteral("%1 %2: must be %3, each a whole number from %4 to %5")
-                  .arg(option_text(name), value, QLatin1StringView(form))
+                  .arg(option_text(name), quoted(value), QLatin1StringView(form))
                   .arg(range.lowest)
                   .arg(range.highest);
     return std::nullopt;
@@ -208,7 +275,7 @@ bool read_placement(const QCommandLineParser& parser, PictureRequest& request, Q
     if (fit && request.start_given) {
         problem = QStringLiteral("--fit and --start %1: the dragon is either fitted or starts "
                                  "where you say; give one of them")
-                      .arg(parser.value(QStringLiteral("start")));
+                      .arg(quoted(parser.value(QStringLiteral("start"))));
         return false;
     }
     request.fit = fit || (request.width != 0 && !request.start_given) ? 1 : 0;
@@ -226,7 +293,7 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
     const PictureFormat* format = picture_format_named_by(*render);
     if (format == nullptr) {
         problem = QStringLiteral("--render %1: the file name must end in .bmp, .png or .svg")
-                      .arg(*render);
+                      .arg(quoted(*render));
         return std::nullopt;
     }
     file_name = *render;
@@ -241,7 +308,7 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         const int given = value->toInt(&is_number, 10);
         if (!is_number || given < number.range.lowest || given > number.range.highest) {
             problem = QStringLiteral("%1 %2: must be a whole number from %3 to %4")
-                          .arg(option_text(number.name), *value)
+                          .arg(option_text(number.name), quoted(*value))
                           .arg(number.range.lowest)
                           .arg(number.range.highest);
             return std::nullopt;
@@ -351,9 +418,11 @@ int make_picture(char* program_name, PictureRequest request, const QString& file
 } // namespace
 
 std::optional<int> run_without_window(int argc, char** argv) {
+    // Every byte of the arguments is kept, UTF-8 or not, so that a file name reaches the file of
+    // exactly that name.
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
-        arguments << QString::fromLocal8Bit(argv[index]);
+        arguments << text_of_native_name(argv[index]);
     const Options options;
     QCommandLineParser parser;
     // Qt's options have one dash and long names (-platform); ours may have one dash too.
@@ -363,19 +432,17 @@ std::optional<int> run_without_window(int argc, char** argv) {
     // 1. Mistakes that the parser finds, and arguments that are not options.
     if (!parser.parse(arguments))
         return mistake(parse_mistake(parser, arguments));
+    if (const std::optional<QString> missing = option_taken_as_value(parser, options))
+        return mistake(*missing);
     if (!parser.positionalArguments().isEmpty())
         return mistake(QStringLiteral("unexpected argument %1; %2")
-                           .arg(parser.positionalArguments().constFirst(), help_hint));
+                           .arg(quoted(parser.positionalArguments().constFirst()), help_hint));
 
     // 2. The help and the version, before anything else.
-    if (parser.isSet(options.help)) {
-        say(stdout, help_text());
-        return status_done;
-    }
-    if (parser.isSet(options.version)) {
-        say(stdout, shown_text(::about_text.substr(0, ::about_text.find(u'\r'))) + u'\n');
-        return status_done;
-    }
+    if (parser.isSet(options.help))
+        return answer(help_text());
+    if (parser.isSet(options.version))
+        return answer(shown_text(::about_text.substr(0, ::about_text.find(u'\r'))) + u'\n');
 
     // 3. Without --render the window opens, and the picture's options have nothing to act on.
     if (!parser.isSet(options.render)) {

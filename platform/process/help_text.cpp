@@ -155,17 +155,17 @@ QString help_text() {
     text += option_entry(QStringLiteral("-h, --help"), {QStringLiteral("this text")});
     text +=
         option_entry(QStringLiteral("-v, --version"), {QStringLiteral("the program's version")});
-    text += QStringLiteral(
-                "\n"
-                "Qt's own options (-platform, -style and the others) apply to the window; a "
-                "picture made\n"
-                "without one has no use for them.\n"
-                "Exit status: %1 the picture is written, %2 the file could not be written, %3 a "
-                "wrong command\n"
-                "line.\n")
-                .arg(status_done)
-                .arg(status_not_written)
-                .arg(status_wrong_command_line);
+    text +=
+        QStringLiteral("\n"
+                       "Qt's own options (-platform, -style and the others) apply to the window; a "
+                       "picture made\n"
+                       "without one has no use for them.\n"
+                       "Exit status: %1 the picture is written, %2 the file or the standard output "
+                       "could not be\n"
+                       "written, %3 a wrong command line.\n")
+            .arg(status_done)
+            .arg(status_not_written)
+            .arg(status_wrong_command_line);
     return text;
 }
 

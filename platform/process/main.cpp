@@ -1,6 +1,7 @@
 // The process entry point: the window thread's start-up, then its message loop.
 #include "platform/frame/frame.h"
 #include "platform/process/command_line.h"
+#include "platform/process/display_check.h"
 #include "platform/process/runtime.h"
 #include "platform/window_services.h"
 
@@ -12,35 +13,17 @@
 #include <cstring>
 #include <langinfo.h>
 #include <optional>
-#include <xcb/xcb.h>
+#include <string>
 
 namespace {
 
+// Whether anything names a display at all: a Wayland or X display, a Wayland session, or the
+// platform that Qt is to use.
 bool display_available(int argc, char** argv) {
     return platform::names_qt_platform(argc, argv) || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
-// Whether Qt will go to the X server that DISPLAY names: it does unless told to use another
-// platform, or a Wayland session is there to take it.
-bool going_to_x_display(int argc, char** argv) {
-    if (platform::names_qt_platform(argc, argv))
-        return false;
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
-        return platform == "xcb" || platform.startsWith("xcb:");
-    return !qEnvironmentVariableIsEmpty("DISPLAY") &&
-           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// Qt aborts, leaving a core file, when the X server that DISPLAY names does not answer; the
-// program asks the server first, so that it can say why it cannot start.
-bool x_display_answers() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           qgetenv("XDG_SESSION_TYPE") == "wayland";
 }
 
 // Qt hands window titles to Xlib in UTF-8 whatever the locale says, and Xlib reads them in the
@@ -59,8 +42,12 @@ void read_characters_as_utf8() {
 
 int main(int argc, char** argv) {
     // A picture, the help or the version needs no window, and a wrong command line opens none.
-    if (const std::optional<int> status = platform::run_without_window(argc, argv))
-        return *status;
+    // Its end skips the static destructors, as the window's does (exit_process): after an
+    // allocation that failed under a memory limit, Qt's can wait for ever on a lock it left taken.
+    if (const std::optional<int> status = platform::run_without_window(argc, argv)) {
+        std::fflush(nullptr);
+        std::_Exit(*status);
+    }
     if (!display_available(argc, argv)) {
         std::fputs("dragon: no display to show the window on (DISPLAY is not set).\n"
                    "Start it from a desktop session, or under a virtual X server:\n"
@@ -68,12 +55,14 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    if (going_to_x_display(argc, argv) && !x_display_answers()) {
-        std::fprintf(stderr,
-                     "dragon: the X display \"%s\" named by DISPLAY does not answer, so there is "
-                     "no screen to show the window on.\n",
-                     qgetenv("DISPLAY").constData());
-        return 1;
+    // Qt aborts, leaving a core file, when no display that it tries answers; the program asks
+    // them first, so that it can say why it cannot start. A platform named on the command line
+    // is Qt's business.
+    if (!platform::names_qt_platform(argc, argv)) {
+        if (const std::string unanswered = platform::unanswered_displays(); !unanswered.empty()) {
+            std::fprintf(stderr, "%s\n", unanswered.c_str());
+            return 1;
+        }
     }
     // 1. The application object; this thread becomes the window thread.
     QApplication& application = platform::create_application(argc, argv);

@@ -1,5 +1,5 @@
 // The full-screen view: the surface stretched over the whole screen by area, kept up to date as
-// the surface changes.
+// the surface changes, under the frame's title.
 #include "platform/surface/full_screen_view.h"
 
 #include "platform/surface/area_scale.h"
@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -35,6 +36,11 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         connect(&surface_notifier(), &SurfaceNotifier::changed, this,
                 [this](const QRect& area) { take_changes(area); });
+        // A task switcher names the view as it names the frame.
+        if (owner != nullptr) {
+            setWindowTitle(owner->windowTitle());
+            connect(owner, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
+        }
     }
 
 protected:
@@ -55,22 +61,36 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent*) override { close(); }
 
-    // The frame takes the keyboard back, so that Alt+Enter there opens the view again.
+    // The view stays while a box that it owns is open: the box stands above it, and goes first.
+    // Then the frame takes the keyboard back, so that Alt+Enter there opens the view again.
     void closeEvent(QCloseEvent* event) override {
+        if (owns_open_window()) {
+            event->ignore();
+            return;
+        }
         if (QWidget* owner = parentWidget())
             owner->activateWindow();
         QWidget::closeEvent(event);
     }
 
+    // Alt+Enter leaves the view as it opened it, and Escape too, as everywhere on a desktop.
     void keyPressEvent(QKeyEvent* event) override {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (enter && event->modifiers().testFlag(Qt::AltModifier))
+        if ((enter && event->modifiers().testFlag(Qt::AltModifier)) ||
+            event->key() == Qt::Key_Escape)
             close();
         else
             QWidget::keyPressEvent(event);
     }
 
 private:
+    bool owns_open_window() const {
+        const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(children.cbegin(), children.cend(), [](const QWidget* child) {
+            return child->isWindow() && child->isVisible();
+        });
+    }
+
     // The view's size in the screen's own pixels.
     QSize screen_pixels() const {
         const qreal ratio = devicePixelRatioF();

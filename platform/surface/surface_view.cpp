@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
+#include <QtMath>
 
 #include <cassert>
 #include <cstdint>
@@ -51,11 +53,35 @@ QRect as_rect(const Area& area) {
     return QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom));
 }
 
+// The widget shows the surface one surface pixel to one pixel of the screen, whatever the scale
+// of the desktop: a picture of 1-pixel lines scaled by 1.5 would show some lines one pixel wide
+// and some two, and at 2 every line twice as thick. So the widget is the surface's size in the
+// screen's own pixels, and it paints in them; the scroll bars, the wheel and a drag follow that
+// size, while the frame, its menus and the dialogs scale with the desktop.
 class SurfaceWidget : public QWidget {
 public:
     SurfaceWidget() {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAutoFillBackground(false);
+    }
+
+    // Takes the size of the surface in the screen's pixels, for a new surface or a new scale.
+    void fit(QSize surface) {
+        surface_ = surface;
+        const qreal ratio = devicePixelRatioF();
+        const QSize size(qCeil(surface.width() / ratio), qCeil(surface.height() / ratio));
+        if (size != this->size() || minimumSize() != size)
+            setFixedSize(size);
+        fitted_ratio_ = ratio;
+    }
+
+    // Asks for a repaint of a part of the surface, given in surface pixels.
+    void update_surface_part(const QRect& part) {
+        const qreal ratio = devicePixelRatioF();
+        update(
+            QRectF(part.x() / ratio, part.y() / ratio, part.width() / ratio, part.height() / ratio)
+                .toAlignedRect()
+                .adjusted(-1, -1, 1, 1));
     }
 
     // Asks again for the parts that a paint could not have.
@@ -67,26 +93,43 @@ public:
     }
 
 protected:
+    // A window moved to a screen of another scale brings a new one.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ScreenChangeInternal && devicePixelRatioF() != fitted_ratio_)
+            fit(surface_);
+        return QWidget::event(event);
+    }
+
     // Copies the exposed part under the lock and paints it after releasing the lock, so that a
     // drawing thread waits only for the copy. A part that cannot be had now is painted at the
-    // next round of the repaint timer.
+    // next round of the repaint timer. The painter works in the screen's own pixels.
     void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        const QRect exposed = QRectF(event->rect().x() * ratio, event->rect().y() * ratio,
+                                     event->rect().width() * ratio, event->rect().height() * ratio)
+                                  .toAlignedRect();
         QImage part;
+        QRect shown;
         {
             const SurfaceReadLock lock(repaint_patience);
             if (!lock.taken()) {
                 unpainted_ += event->rect();
                 return;
             }
-            part = copy_surface(lock, event->rect());
+            shown = exposed & QRect(QPoint(0, 0), surface_size(lock));
+            if (!shown.isEmpty())
+                part = copy_surface(lock, shown);
         }
         QPainter painter(this);
-        painter.fillRect(event->rect(), Qt::black);
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.fillRect(exposed, Qt::black);
         if (!part.isNull())
-            painter.drawImage(event->rect().topLeft(), part);
+            painter.drawImage(shown.topLeft(), part);
     }
 
 private:
+    QSize surface_;
+    qreal fitted_ratio_ = 1;
     QRegion unpainted_;
 };
 
@@ -99,7 +142,7 @@ void repaint_changes() {
     if (changed.isEmpty())
         return;
     if (the_surface_widget != nullptr)
-        the_surface_widget->update(changed);
+        the_surface_widget->update_surface_part(changed);
     emit surface_notifier().changed(changed);
 }
 
@@ -171,7 +214,7 @@ QWidget* create_surface_widget() {
     auto* widget = new SurfaceWidget;
     {
         const SurfaceReadLock lock;
-        widget->setFixedSize(surface_size(lock));
+        widget->fit(surface_size(lock));
     }
     QObject::connect(widget, &QObject::destroyed, [widget] {
         if (the_surface_widget == widget)
@@ -197,7 +240,7 @@ bool resize_surface(int width, int height) {
     if (!replace_surface(width, height))
         return false;
     if (the_surface_widget != nullptr) {
-        the_surface_widget->setFixedSize(width, height);
+        the_surface_widget->fit(QSize(width, height));
         the_surface_widget->update();
     }
     emit surface_notifier().changed(QRect(0, 0, width, height));

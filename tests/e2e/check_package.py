@@ -4,12 +4,14 @@
 It makes the package in a folder of its own and checks its control fields, the libraries that it
 declares (every library the program links must be there, as dpkg-shlibdeps finds them, beside the
 files that the program loads: Qt's Russian translation and the dialog font), its files with their
-owners and modes, its compressed changelog and its copyright file, and runs lintian on it: no
+owners and modes, its compressed changelog and its copyright file, its desktop entry and AppStream
+metadata as desktop-file-validate and appstreamcli validate read them, and runs lintian on it: no
 error, and no warning but the ones named in KNOWN_WARNINGS with their reason.
 
     check_package.py --build-dir BUILD [--cpack cpack] --work-dir DIR
 
-Only the Python standard library is used, with dpkg-deb, dpkg, readelf, ldd, file and lintian.
+Only the Python standard library is used, with dpkg-deb, dpkg, readelf, ldd, file, lintian,
+desktop-file-validate and appstreamcli.
 """
 import argparse
 import glob
@@ -26,11 +28,12 @@ KNOWN_WARNINGS = {
     "initial-upload-closes-no-bugs",
 }
 # Packages named beside the libraries: files that the program loads rather than links.
-LOADED_FILES_PACKAGES = {"qt6-translations-l10n", "fonts-dejavu-core"}
+LOADED_FILES_PACKAGES = {"qt6-translations-l10n", "fonts-dejavu-core", "qt6-wayland"}
 FILES = {  # path in the package: mode
     "./usr/bin/dragon": "-rwxr-xr-x",
     "./usr/share/applications/dragon.desktop": "-rw-r--r--",
     "./usr/share/icons/hicolor/32x32/apps/dragon.png": "-rw-r--r--",
+    "./usr/share/metainfo/org.example.dragon.metainfo.xml": "-rw-r--r--",
     "./usr/share/man/man1/dragon.1.gz": "-rw-r--r--",
     "./usr/share/doc/dragon/changelog.Debian.gz": "-rw-r--r--",
     "./usr/share/doc/dragon/copyright": "-rw-r--r--",
@@ -189,6 +192,26 @@ def check_documents(unpacked, version, failures):
                    "the program is stripped of its symbols")
 
 
+def check_desktop_files(unpacked, failures):
+    """The desktop entry and the AppStream metadata as Debian's own validators read them."""
+    share = os.path.join(unpacked, "usr", "share")
+    for command, path in (
+            (["desktop-file-validate"], os.path.join(share, "applications", "dragon.desktop")),
+            (["appstreamcli", "validate", "--no-net", "--pedantic"],
+             os.path.join(share, "metainfo", "org.example.dragon.metainfo.xml"))):
+        if not shutil.which(command[0]):
+            failures.check(False, f"{command[0]} is installed (Debian: desktop-file-utils, "
+                                  "appstream)")
+            continue
+        result = subprocess.run(command + [path], capture_output=True, text=True)
+        said = (result.stdout + result.stderr).strip()
+        for line in said.splitlines():
+            print(f"  {command[0]}: {line}")
+        # desktop-file-validate prints nothing for a clean entry; appstreamcli only its verdict.
+        clean = result.returncode == 0 and (said == "" or said.endswith("successful."))
+        failures.check(clean, f"{' '.join(command)} {os.path.basename(path)}: clean")
+
+
 def check_lintian(package, failures):
     if not shutil.which("lintian"):
         failures.check(False, "lintian is installed (Debian: lintian)")
@@ -231,6 +254,7 @@ def main():
     check_dependencies(package, unpacked, failures)
     check_contents(package, failures)
     check_documents(unpacked, version, failures)
+    check_desktop_files(unpacked, failures)
     check_lintian(package, failures)
     if failures.count:
         print(f"PACKAGE CHECK FAILED: {failures.count} checks failed")

@@ -32,6 +32,7 @@ import dataclasses
 import fcntl
 import glob
 import os
+import re
 import resource
 import shlex
 import shutil
@@ -39,6 +40,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
@@ -58,6 +60,8 @@ NEEDED_COMMANDS = {
     "dpkg-deb": "dpkg",
     "dpkg-shlibdeps": "dpkg-dev",
     "file": "file",
+    "weston": "weston",
+    "weston-screenshooter": "weston",
 }
 # Two runs of this test on one machine would install and remove the one package under each other;
 # the second waits for the first, and after this long unpacks the package instead.
@@ -116,6 +120,9 @@ ENABLED = {
 }
 
 COMPLETION_CAPTION = "KSORTA"  # caption of the "Новый Дракон построен" box
+MDI_BACKGROUND = (159, 159, 159)  # the frame's area around the drawing window
+MENU_BAR_HEIGHT = 21  # the frame's menu bar at scale 1, under openbox's title bar
+WAYLAND_SIZE = (1280, 800)  # the headless compositor's one output
 
 
 @dataclasses.dataclass
@@ -138,6 +145,62 @@ class Drawing:
 
 class StepFailed(Exception):
     pass
+
+
+class Weston:
+    """A real Wayland compositor with no screen: weston's headless backend, drawing with its
+    software renderer so that what it composes can be read back, and with its debugging
+    protocols on, so that weston-screenshooter may take that picture."""
+
+    def __init__(self, work_dir):
+        self.work_dir = work_dir
+        # A socket's path has room for 107 bytes: the folder is a short one of its own.
+        self.runtime_dir = tempfile.mkdtemp(prefix="dragon-weston-")
+        self.socket = "dragon-end-to-end"
+        self.process = None
+
+    def environment(self):
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        environment.update(XDG_RUNTIME_DIR=self.runtime_dir, WAYLAND_DISPLAY=self.socket)
+        return environment
+
+    def start(self):
+        width, height = WAYLAND_SIZE
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", f"--width={width}",
+             f"--height={height}", f"--socket={self.socket}", "--no-config", "--debug",
+             "--idle-time=0", "--log=" + os.path.join(self.work_dir, "weston.log")],
+            env=self.environment(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def listening():
+            if self.process.poll() is not None:
+                raise StepFailed(f"weston ended with status {self.process.returncode}; see "
+                                 f"{self.work_dir}/weston.log")
+            return os.path.exists(os.path.join(self.runtime_dir, self.socket))
+
+        wait_for(listening, 15, "weston to listen on its socket")
+
+    def screenshot(self, path):
+        """What the compositor shows now, kept at the path and returned as pixels."""
+        folder = tempfile.mkdtemp(dir=self.work_dir)
+        run(["weston-screenshooter"], cwd=folder, env=self.environment())
+        taken = glob.glob(os.path.join(folder, "*.png"))
+        if len(taken) != 1:
+            raise StepFailed(f"weston-screenshooter left {taken}")
+        shutil.move(taken[0], path)
+        shutil.rmtree(folder, ignore_errors=True)
+        return Pixels.from_ppm(run(["convert", path, "-depth", "8", "ppm:-"], text=False))
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(5)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 def run(command, **kwargs):
@@ -426,6 +489,10 @@ class EndToEnd:
         self.package_lock = None
         self.package_installed = False  # by apt-get, to be removed at the end
         self.package_files = []  # what dpkg says the installed package holds
+        self.extra_environment = {}  # for the program, beside its usual environment
+        self.full_screen = 0  # the full-screen view while it is shown
+        self.weston = None
+        self.wayland_program = None
 
     # Steps -----------------------------------------------------------------------------------
 
@@ -459,7 +526,10 @@ class EndToEnd:
         print(f"\nEND-TO-END FAILED at step {self.step_number} ({self.step_name}): {reason}{where}"
               f"\n  all screenshots and saved pictures: {self.work_dir}", flush=True)
         self.stop_program()
+        self.stop_wayland_program()
         self.stop_openbox()
+        if self.weston:
+            self.weston.stop()
         self.remove_package_after_failure()
         sys.exit(1)
 
@@ -633,6 +703,7 @@ class EndToEnd:
         os.makedirs(runtime_dir, exist_ok=True)
         os.chmod(runtime_dir, 0o700)
         environment = self.program_environment(runtime_dir, locale)
+        environment.update(self.extra_environment)
         self.program_log = open(os.path.join(self.work_dir, f"{run_name}.log"), "w")
         self.program = subprocess.Popen(
             self.exec_command, cwd=self.program_cwd, env=environment, stdout=self.program_log,
@@ -651,33 +722,8 @@ class EndToEnd:
     def start_on_silent_display(self):
         """Started on a display where no X server answers, the program says so in one line that
         names the display, and ends with status 1 instead of aborting."""
-        number = next(n for n in range(150, 1000) if not any(
-            os.path.exists(path) for path in (f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}")))
-        display = f":{number}"
-        cwd = os.path.join(self.work_dir, "silent-display")
-        os.makedirs(cwd, exist_ok=True)
-        runtime_dir = os.path.join(cwd, "xdg-runtime")
-        os.makedirs(runtime_dir, mode=0o700, exist_ok=True)
-        environment = self.program_environment(runtime_dir, "C.UTF-8")
-        environment.pop("WAYLAND_DISPLAY", None)
-        environment["DISPLAY"] = display
-        try:
-            result = subprocess.run(
-                self.exec_command, cwd=cwd, env=environment, capture_output=True, text=True,
-                timeout=15, preexec_fn=lambda: resource.setrlimit(
-                    resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY)))
-        except subprocess.TimeoutExpired:
-            raise StepFailed(f"the program did not end on the silent display {display}")
-        said = (result.stdout + result.stderr).strip().splitlines()
-        cores = [name for name in os.listdir(cwd) if name.startswith("core")]
-        if result.returncode != 1 or cores:
-            raise StepFailed(f"on the silent display {display} the program ended with status "
-                             f"{result.returncode}" + (f" and left {cores}" if cores else "") +
-                             f", not 1; it said: {said}")
-        if len(said) != 1 or display not in said[0]:
-            raise StepFailed(f"on the silent display {display} the program should say one line "
-                             f"naming it, not {said}")
-        print(f"    status 1: {said[0]}")
+        display = f":{self.silent_display_number()}"
+        self.start_where_no_display_answers("display", {"DISPLAY": display}, [display])
 
     def stop_program(self):
         if self.program and self.program.poll() is None:
@@ -1009,6 +1055,352 @@ class EndToEnd:
         self.wait_for_frame_focus()
         self.display.key("alt+F4")  # openbox's close command for the focused window
 
+    # Today's desktops: full screen, the frame's keys and windows, names, scales, Wayland --------
+
+    def stacking(self):
+        """The managed windows from bottom to top, as the window manager stacks them."""
+        out = run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        _, _, ids = out.partition("#")
+        return [int(word.strip(), 16) for word in ids.split(",") if word.strip()]
+
+    def expect_above(self, upper, lower, what):
+        order = self.stacking()
+        if upper not in order or lower not in order:
+            raise StepFailed(f"{what}: {upper:#x} or {lower:#x} is not managed ({order})")
+        if order.index(upper) < order.index(lower):
+            raise StepFailed(f"{what}: window {upper:#x} is beneath {lower:#x} in "
+                             f"_NET_CLIENT_LIST_STACKING {[hex(w) for w in order]}")
+
+    def full_screen_views(self):
+        """The program's managed windows that cover the whole screen, but the frame."""
+        managed = set(self.stacking())
+        return [window for window in self.display.windows_of(self.program.pid) & managed
+                if window != self.frame and
+                self.display.geometry(window) == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)]
+
+    def menu_bar_strip(self):
+        """The left part of the frame's menu bar, where the first menu's title stands."""
+        x, y, _, _ = self.display.geometry(self.frame)
+        return self.display.grab(x, y, 200, MENU_BAR_HEIGHT).rgb
+
+    def first_menu_by_f10(self):
+        """F10 opens the first menu ("Дракон"), at the left of the menu bar; Escape closes it."""
+        self.wait_for_frame_focus()
+        before = self.display.windows_of(self.program.pid)
+        self.display.key("F10")
+
+        def opened():
+            self.expect_running()
+            new = self.display.windows_of(self.program.pid) - before
+            return new.pop() if new else None
+
+        menu = wait_for(opened, 10, "F10 to open a menu")
+        frame_x = self.display.geometry(self.frame)[0]
+        menu_x = self.display.geometry(menu)[0]
+        if menu_x - frame_x > 60:
+            raise StepFailed(f"F10 opened a menu at x {menu_x}, not the first one at the left")
+        self.display.key("Escape", "Escape")
+        wait_for(lambda: not self.display.viewable(menu), 10, "Escape to close the menu")
+        self.wait_for_frame_focus()
+        print(f"    F10 opened the menu at x {menu_x}")
+
+    def alt_shows_the_selected_menu(self):
+        """Alt pressed and released alone selects the first menu title, and it shows; Escape
+        leaves the menu bar as it was."""
+        self.wait_for_frame_focus()
+        plain = self.menu_bar_strip()
+        self.display.key("alt")
+        selected = wait_for(lambda: (lambda now: now if now != plain else None)(
+            self.menu_bar_strip()), 5, "the selected menu title to show after Alt")
+        changed = sum(1 for i in range(0, len(plain), 3) if plain[i:i + 3] != selected[i:i + 3])
+        self.display.key("Escape")
+        wait_for(lambda: self.menu_bar_strip() == plain, 5,
+                 "the menu bar to look as before after Escape")
+        print(f"    Alt marked {changed} pixels of the menu bar; Escape took the mark away")
+
+    def open_full_screen_during(self, drawing):
+        dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
+        with ScarceProgramThread(self.program.pid):
+            self.step(f"{drawing.name}-build", self.build, dialog)
+            self.step(f"{drawing.name}-under-way", self.wait_for_drawing_to_start, drawing,
+                      {GREY, SINGLE_COLOURS[2]})
+            self.step(f"{drawing.name}-alt-enter", self.open_full_screen)
+
+    def open_full_screen(self):
+        self.wait_for_frame_focus()
+        self.display.key("alt+Return")
+        views = wait_for(self.full_screen_views, 10, "the full-screen view")
+        self.full_screen = views[0]
+        if self.completion_boxes():
+            raise StepFailed("the drawing finished before the view opened; it needs more edges")
+
+    def box_above_the_view(self):
+        """The completion box comes while the view is shown: it stands above the view, and the
+        view above the frame. The view carries the frame's title."""
+        self.wait_for_completion()
+        box = self.completion_boxes()[0]
+        self.expect_above(box, self.full_screen, "the completion box over the full-screen view")
+        self.expect_above(self.full_screen, self.frame, "the full-screen view over the frame")
+        names = {"_NET_WM_NAME": self.display.window_name(self.full_screen),
+                 "WM_NAME": self.display.old_style_window_name(self.full_screen)}
+        wanted = self.display.window_name(self.frame)
+        for key, name in names.items():
+            if name != wanted:
+                raise StepFailed(f"the full-screen view's {key} is {name!r}, not the frame's "
+                                 f"{wanted!r}")
+        print(f"    box over view over frame; the view is named {wanted!r}")
+
+    def view_stays_after_the_box(self):
+        self.display.key("Return")
+        wait_for(lambda: not self.completion_boxes(), 10, "the completion box to close")
+        wait_for(lambda: self.display.focused_window() == self.full_screen, 10,
+                 "the full-screen view to have the focus again")
+        if not self.display.viewable(self.full_screen):
+            raise StepFailed("the full-screen view is hidden after the box")
+        self.expect_above(self.full_screen, self.frame, "the full-screen view after the box")
+
+    def escape_leaves_full_screen(self):
+        self.display.key("Escape")
+        wait_for(lambda: not self.full_screen_views(), 10, "Escape to leave full screen")
+        self.wait_for_frame_focus()
+
+    def corner_buttons(self):
+        """The buttons that the maximised drawing window puts in the menu bar's right corner,
+        counted by their top edges: runs of dark pixels in one row."""
+        x, y, width, _ = self.display.geometry(self.frame)
+        strip = self.display.grab(x + width - 100, y, 100, MENU_BAR_HEIGHT)
+        best = 0
+        for row in range(strip.height):
+            line = strip.row(row)
+            dark = [sum(line[i:i + 3]) < 3 * 170 for i in range(0, len(line), 3)]
+            runs, length = 0, 0
+            for pixel in dark + [False]:
+                if pixel:
+                    length += 1
+                    continue
+                if length >= 8:
+                    runs += 1
+                length = 0
+            best = max(best, runs)
+        return best
+
+    def corner_offers_no_close(self):
+        buttons = self.corner_buttons()
+        if buttons != 2:
+            raise StepFailed(f"the menu bar's corner shows {buttons} buttons, not minimise and "
+                             "restore alone")
+        print("    the corner shows two buttons: minimise and restore, no close")
+
+    def minimise_and_restore(self):
+        """The drawing window minimised from its corner button and restored from its own
+        button comes back maximised: the frame names it again and the surface shows where it
+        did, as it was."""
+        x, y, width, height = self.display.geometry(self.frame)
+        maximised_name = self.display.window_name(self.frame)
+        before = self.surface_on_screen().rgb
+        self.display.click(x + width - 31, y + MENU_BAR_HEIGHT // 2)
+        wait_for(lambda: self.display.window_name(self.frame) == "Дракон Ксорта", 10,
+                 "the minimised drawing window to leave the frame's title")
+        time.sleep(0.3)
+        self.display.screenshot(os.path.join(
+            self.work_dir, f"{self.step_number:02d}-{self.step_name}-minimised.png"))
+        # The minimised window's title bar lies at the bottom left of the frame; its first button
+        # restores it.
+        self.display.click(x + 140, y + height - 13)
+        wait_for(lambda: self.display.window_name(self.frame) == maximised_name, 10,
+                 "the restored drawing window to be maximised again")
+        wait_for(lambda: self.surface_on_screen().rgb == before, 10,
+                 "the surface to show where it did when maximised")
+
+    def save_refuses_another_suffix(self):
+        """photo.jpg is refused with a box that names the suffixes; no file appears, and the save
+        dialog stays for another name: a picture into a folder of its own."""
+        folder = os.path.join(self.saves, "desktop")
+        os.makedirs(os.path.join(folder, "later"), exist_ok=True)
+        self.choose_menu_item("Сохранить", "idle")
+        dialog = wait_for(lambda: (lambda w: w if w not in (0, self.frame) else None)(
+            self.display.focused_window()), 15, "the save dialog")
+        time.sleep(0.3)
+        self.display.key("ctrl+a")
+        self.display.type_text(os.path.join(folder, "photo.jpg"))
+        self.display.key("Return")
+        box = wait_for(lambda: (lambda w: w if w not in (0, self.frame, dialog) else None)(
+            self.display.focused_window()), 10, "the box that refuses photo.jpg")
+        self.display.screenshot(os.path.join(
+            self.work_dir, f"{self.step_number:02d}-{self.step_name}-refused.png"))
+        self.display.key("Return")
+        wait_for(lambda: self.display.focused_window() == dialog, 10,
+                 "the save dialog to take the focus back")
+        if os.listdir(folder) != ["later"]:
+            raise StepFailed(f"the refused name left {os.listdir(folder)} in {folder}")
+        self.display.key("ctrl+a")
+        self.display.type_text(os.path.join(folder, "later", "first.png"))
+        self.display.key("Return")
+        wait_for(lambda: os.path.exists(os.path.join(folder, "later", "first.png")), 20,
+                 "first.png to be written")
+        wait_for(lambda: not self.display.viewable(dialog), 10, "the save dialog to close")
+        self.wait_for_frame_focus()
+        print(f"    photo.jpg refused (box {box:#x}); first.png written")
+
+    def dialogs_start_in_the_last_folder(self):
+        """A name without a folder lands where the last picture went, and the print dialog's
+        output file is offered there too."""
+        later = os.path.join(self.saves, "desktop", "later")
+        self.choose_menu_item("Сохранить", "idle")
+        dialog = wait_for(lambda: (lambda w: w if w not in (0, self.frame) else None)(
+            self.display.focused_window()), 15, "the save dialog")
+        time.sleep(0.3)
+        self.display.key("ctrl+a")
+        self.display.type_text("second.bmp")
+        self.display.key("Return")
+        wait_for(lambda: os.path.exists(os.path.join(later, "second.bmp")), 20,
+                 f"second.bmp to be written into {later}")
+        wait_for(lambda: not self.display.viewable(dialog), 10, "the save dialog to close")
+        self.choose_menu_item("Печать", "idle")
+        printing = wait_for(lambda: (lambda w: w if w not in (0, self.frame) else None)(
+            self.display.focused_window()), 15, "the print dialog")
+        time.sleep(0.5)
+        self.display.key("Return")  # "Печать": with no printer, to the offered PDF file
+        wait_for(lambda: os.path.exists(os.path.join(later, "dragon.pdf")), 20,
+                 f"the page to be printed to {later}/dragon.pdf")
+        wait_for(lambda: not self.display.viewable(printing), 10, "the print dialog to close")
+        self.wait_for_frame_focus()
+        print(f"    second.bmp and dragon.pdf went to {later}")
+
+    def surface_one_to_one(self, drawing):
+        """At the desktop's scale the whole surface shows, each pixel one pixel of the screen:
+        what the screen shows is the dragon worked out here, pixel for pixel."""
+        x, y, width, height = self.surface_view
+        preset = PRESETS[self.preset]
+        if (width, height) != (preset.width, preset.height):
+            raise StepFailed(f"the surface takes {width} x {height} pixels of the screen")
+        shown = os.path.join(self.work_dir, f"{drawing.name}-on-screen.bmp")
+        run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+             "-type", "TrueColor", "BMP3:" + shown])
+        self.check_picture(shown, drawing)
+
+    def run_at_scale(self, scale):
+        name = f"scale-{scale}"
+        self.extra_environment = {"QT_SCALE_FACTOR": scale}
+        self.start_run(name, 1, "C.UTF-8")
+        drawing = Drawing(f"{name}-pink", 12, 3, False, 3)
+        dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
+        self.step(f"{drawing.name}-build", self.build, dialog)
+        self.step(f"{drawing.name}-finished", self.wait_for_completion)
+        self.step(f"{drawing.name}-box-closed", self.close_completion)
+        self.step(f"{drawing.name}-one-to-one", self.surface_one_to_one, drawing)
+        self.step(f"{name}-close-frame", self.close_frame)
+        self.step(f"{name}-ended", self.expect_exit, "closing the frame")
+        self.extra_environment = {}
+
+    def start_where_no_display_answers(self, name, environment_changes, wanted_words, prefix=()):
+        """Started where no display that Qt would try answers (a Wayland display, an X display),
+        the program says so in one line that names each, and ends with status 1 instead of
+        aborting."""
+        cwd = os.path.join(self.work_dir, f"silent-{name}")
+        os.makedirs(cwd, exist_ok=True)
+        runtime_dir = os.path.join(cwd, "xdg-runtime")
+        os.makedirs(runtime_dir, mode=0o700, exist_ok=True)
+        environment = self.program_environment(runtime_dir, "C.UTF-8")
+        for key in ("DISPLAY", "WAYLAND_DISPLAY"):
+            environment.pop(key, None)
+        environment.update(environment_changes)
+        command = [*prefix, *self.exec_command]
+        try:
+            result = subprocess.run(
+                command, cwd=cwd, env=environment, capture_output=True, text=True, timeout=15,
+                preexec_fn=lambda: resource.setrlimit(
+                    resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY)))
+        except subprocess.TimeoutExpired:
+            raise StepFailed(f"the program did not end ({name})")
+        said = (result.stdout + result.stderr).strip().splitlines()
+        cores = [entry for entry in os.listdir(cwd) if entry.startswith("core")]
+        if result.returncode != 1 or cores:
+            raise StepFailed(f"{name}: status {result.returncode}" +
+                             (f" and {cores}" if cores else "") + f", not 1; it said: {said}")
+        if len(said) != 1 or not all(word in said[0] for word in wanted_words):
+            raise StepFailed(f"{name}: one line naming {wanted_words}, not {said}")
+        print(f"    {name}: status 1: {said[0]}")
+
+    def silent_display_number(self):
+        return next(n for n in range(150, 1000) if not any(
+            os.path.exists(path) for path in (f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}")))
+
+    def silent_wayland_displays(self):
+        silent_x = f":{self.silent_display_number()}"
+        nowhere = "no-compositor-here"
+        for name, changes, wanted in (
+                ("wayland-only", {"WAYLAND_DISPLAY": nowhere}, [f'"{nowhere}"', "WAYLAND_DISPLAY"]),
+                ("qt-told-wayland", {"QT_QPA_PLATFORM": "wayland"}, ['"wayland-0"', "Wayland"]),
+                ("wayland-then-x", {"WAYLAND_DISPLAY": nowhere, "DISPLAY": silent_x},
+                 [f'"{nowhere}"', f'"{silent_x}"', "DISPLAY"])):
+            self.start_where_no_display_answers(name, changes, wanted)
+
+    def missing_wayland_plugin(self):
+        """Qt's Wayland plugin hidden for real (a folder with Qt's X plugin alone mounted over Qt's
+        platform plugins, in a mount namespace of the program's own): with a compositor that
+        answers and an X display that does not, one line names both reasons."""
+        plugins = glob.glob("/usr/lib/*/qt6/plugins/platforms/libqxcb.so")
+        if os.geteuid() != 0 or not shutil.which("unshare") or not plugins:
+            print("    SKIPPED: hiding Qt's Wayland plugin needs root, unshare and Qt's plugins")
+            return
+        folder = os.path.dirname(plugins[0])
+        kept = os.path.join(self.work_dir, "platforms-without-wayland")
+        os.makedirs(kept, exist_ok=True)
+        shutil.copy(plugins[0], kept)
+        silent_x = f":{self.silent_display_number()}"
+        script = f'mount --bind "{kept}" "{folder}" && exec "$@"'
+        self.start_where_no_display_answers(
+            "no-wayland-plugin",
+            {"WAYLAND_DISPLAY": self.weston.socket, "XDG_RUNTIME_DIR": self.weston.runtime_dir,
+             "DISPLAY": silent_x},
+            ["Wayland platform plugin", "qt6-wayland", f'"{silent_x}"'],
+            prefix=["unshare", "--mount", "--", "sh", "-c", script, "sh"])
+
+    def wayland_start_up(self):
+        """In a Wayland session without any X display the program opens on the compositor
+        itself: the frame and the video memory dialog are windows of its own there, the dialog a
+        child of the frame (set_parent), so that the compositor places it over the frame; and
+        the compositor shows the frame."""
+        cwd = os.path.join(self.work_dir, "wayland")
+        os.makedirs(cwd, exist_ok=True)
+        environment = self.program_environment(self.weston.runtime_dir, "C.UTF-8")
+        environment.pop("DISPLAY", None)
+        environment.update(WAYLAND_DISPLAY=self.weston.socket, WAYLAND_DEBUG="client")
+        log_path = os.path.join(self.work_dir, "wayland-protocol.log")
+        with open(log_path, "w") as log:
+            self.wayland_program = subprocess.Popen(self.exec_command, cwd=cwd, env=environment,
+                                                    stdout=log, stderr=subprocess.STDOUT)
+
+        def windows():
+            if self.wayland_program.poll() is not None:
+                raise StepFailed(f"the program ended with status {self.wayland_program.returncode}"
+                                 f" on Wayland; see {log_path}")
+            with open(log_path, errors="replace") as log:
+                protocol = log.read()
+            made = re.findall(r"get_toplevel\(new id xdg_toplevel@(\d+)\)", protocol)
+            parents = re.findall(r"xdg_toplevel@(\d+)\.set_parent\(xdg_toplevel@(\d+)\)",
+                                 protocol)
+            return (made, parents) if len(made) >= 2 and parents else None
+
+        made, parents = wait_for(windows, 20, "the frame and the video memory dialog on Wayland")
+        if (made[1], made[0]) not in parents:
+            raise StepFailed(f"the dialog (xdg_toplevel@{made[1]}) is not a child of the frame "
+                             f"(xdg_toplevel@{made[0]}): {parents}")
+
+        def frame_shown():
+            shot = self.weston.screenshot(os.path.join(self.work_dir, "wayland-start-up.png"))
+            return shot if shot.find_rectangle(MDI_BACKGROUND, 400) else None
+
+        wait_for(frame_shown, 15, "the compositor to show the frame", interval=0.5)
+        print(f"    frame xdg_toplevel@{made[0]}, dialog xdg_toplevel@{made[1]} its child")
+
+    def stop_wayland_program(self):
+        program = self.wayland_program
+        if program and program.poll() is None:
+            program.kill()
+            program.wait(5)
+
     def main(self):
         os.makedirs(self.saves, exist_ok=True)
         self.step("install", self.install)
@@ -1049,6 +1441,46 @@ class EndToEnd:
         print(f"\nEND-TO-END PASSED in {time.monotonic() - self.started:.0f} s; "
               f"screenshots and saved pictures in {self.work_dir}")
 
+    def main_desktop(self):
+        """The conventions of today's desktops, on the program installed into a folder: Wayland
+        (displays that do not answer, a real compositor), then X with openbox at scale 1 (F10,
+        Alt, full screen over a drawing with its box, Escape, the drawing window's corner,
+        minimise and restore, names and folders of saved pictures) and at scales 2 and 1.5 (the
+        surface pixel for pixel)."""
+        os.makedirs(self.saves, exist_ok=True)
+        self.step("install", self.install)
+        self.step("installed-files", self.check_installed_files)
+        self.step("silent-wayland", self.silent_wayland_displays)
+        self.weston = Weston(self.work_dir)
+        self.step("weston", self.weston.start)
+        self.step("no-wayland-plugin", self.missing_wayland_plugin)
+        self.step("wayland-start-up", self.wayland_start_up)
+        self.stop_wayland_program()
+        self.step("window-manager", self.start_window_manager)
+
+        self.start_run("desktop", 1, "C.UTF-8")
+        self.step("desktop-f10", self.first_menu_by_f10)
+        self.step("desktop-alt", self.alt_shows_the_selected_menu)
+        self.open_full_screen_during(Drawing("full-screen-gradient", 23, 1, True, MULTI))
+        self.step("full-screen-box", self.box_above_the_view)
+        self.step("full-screen-after-box", self.view_stays_after_the_box)
+        self.step("full-screen-escape", self.escape_leaves_full_screen)
+        self.step("corner-no-close", self.corner_offers_no_close)
+        self.step("minimise-restore", self.minimise_and_restore)
+        self.step("save-photo-jpg", self.save_refuses_another_suffix)
+        self.step("last-folder", self.dialogs_start_in_the_last_folder)
+        self.step("desktop-close-frame", self.close_frame)
+        self.step("desktop-ended", self.expect_exit, "closing the frame")
+
+        for scale in ("2", "1.5"):
+            self.run_at_scale(scale)
+
+        self.display.finish_screenshots()
+        self.stop_openbox()
+        self.weston.stop()
+        print(f"\nEND-TO-END (DESKTOP) PASSED in {time.monotonic() - self.started:.0f} s; "
+              f"screenshots in {self.work_dir}")
+
 
 def gradient_colours():
     colours = set()
@@ -1081,6 +1513,8 @@ def main():
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--cpack", default="cpack")
     parser.add_argument("--work-dir")
+    parser.add_argument("--desktop", action="store_true",
+                        help="the conventions of today's desktops instead of the package's run")
     parser.add_argument("--inside-x", action="store_true", help=argparse.SUPPRESS)
     options = parser.parse_args()
     options.build_dir = os.path.abspath(options.build_dir)
@@ -1101,11 +1535,17 @@ def main():
         return subprocess.run(command).returncode
     end_to_end = EndToEnd(options)
     try:
-        end_to_end.main()
+        if options.desktop:
+            end_to_end.main_desktop()
+        else:
+            end_to_end.main()
     finally:
         # Stopped from outside (ctest's time limit) the run still takes its package away.
         end_to_end.stop_program()
+        end_to_end.stop_wayland_program()
         end_to_end.stop_openbox()
+        if end_to_end.weston:
+            end_to_end.weston.stop()
         end_to_end.remove_package_after_failure()
         if end_to_end.package_lock:
             end_to_end.package_lock.close()

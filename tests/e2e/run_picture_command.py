@@ -20,6 +20,16 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
 - Files that cannot be written: a missing folder, a folder the user may not write to, and a write
   that the system cuts short (a file size limit). Each must exit 1 with the reason, leave an
   existing file as it was and leave nothing else behind.
+- Careful files, with the faults made for real: a link that the user nobody planted in a sticky
+  folder that anyone may write, and a link that leads nowhere, are refused, while the user's own
+  link is written through; files that nobody may not write are refused when nobody runs the
+  program (through runuser); the old file's owner, group and mode are kept, and a file with
+  other names is refused; a file size limit with SIGXFSZ at its default is a reason, not the end
+  of the program; SIGTERM, SIGINT and SIGHUP while the new file is written remove it, and the
+  program ends by the signal. The cases with another user need root, and say so when skipped.
+- The command line's words: a name that is no UTF-8 reaches the file of exactly that name, and
+  not the one that reading it as UTF-8 would give; --help and --version to a full standard
+  output exit 1 with a line; a FIFO, a device and a socket are refused in English alone.
 - Too little memory (a real limit of the address space, RLIMIT_AS): a surface that the memory
   cannot hold (a preset's, and the largest size), a drawing thread whose stack cannot be had, and
   every limit just below what a PNG of the largest dragon needs. Each must exit 1 with one line
@@ -44,9 +54,11 @@ import resource
 import shlex
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 VERSION_LINE = "Дракон Ксорта версия 2.1"
 NO_DISPLAY_MESSAGE = ("dragon: no display to show the window on (DISPLAY is not set).\n"
@@ -223,38 +235,44 @@ class Mistake:
 
 MISTAKES = [
     Mistake("preset out of range", ("--render", "TARGET", "--preset", "6"),
-            ("--preset 6", "1 to 5")),
+            ("--preset '6'", "1 to 5")),
     Mistake("folds out of range", ("--render", "TARGET", "--folds", "24"),
-            ("--folds 24", "1 to 23")),
+            ("--folds '24'", "1 to 23")),
     Mistake("folds not a number", ("--render", "TARGET", "--folds", "ten"),
-            ("--folds ten", "1 to 23")),
-    Mistake("edge out of range", ("--render", "TARGET", "--edge", "0"), ("--edge 0", "1 to 25")),
+            ("--folds 'ten'", "1 to 23")),
+    Mistake("edge out of range", ("--render", "TARGET", "--edge", "0"), ("--edge '0'", "1 to 25")),
     Mistake("turns unknown", ("--render", "TARGET", "--turns", "sideways"),
-            ("--turns sideways", "one-way", "alternating")),
+            ("--turns 'sideways'", "one-way", "alternating")),
     Mistake("colour unknown", ("--render", "TARGET", "--colour", "red"),
-            ("--colour red", "white", "green", "pink", "blue", "gradient")),
+            ("--colour 'red'", "white", "green", "pink", "blue", "gradient")),
     Mistake("option given twice", ("--render", "TARGET", "--edge", "2", "--edge", "3"),
-            ("--edge", "2", "3", "once")),
-    Mistake("render without its file", ("--render",), ("--render", "value")),
+            ("--edge", "'2'", "'3'", "once")),
+    Mistake("render without its file", ("--render",), ("--render needs a file name",)),
+    Mistake("render followed by another option", ("--render", "--folds", "3"),
+            ("--render needs a file name", "dragon --help")),
+    Mistake("a value that is another option", ("--render", "TARGET", "--edge", "--verbose"),
+            ("--edge needs a value", "dragon --help")),
+    Mistake("an empty value", ("--render", "TARGET", "--preset", ""), ("--preset ''", "1 to 5")),
+    Mistake("an empty file name", ("--render", ""), ("--render ''", ".bmp", ".png")),
     Mistake("unknown extension", ("--render", "NEW.gif"),
-            ("--render", "NEW.gif", ".bmp", ".png", ".svg")),
+            ("--render 'NEW.gif'", ".bmp", ".png", ".svg")),
     Mistake("size too small", ("--render", "TARGET", "--size", "15x100"),
-            ("--size 15x100", "WIDTHxHEIGHT", "16 to 16384")),
+            ("--size '15x100'", "WIDTHxHEIGHT", "16 to 16384")),
     Mistake("size too large", ("--render", "TARGET", "--size", "640x16385"),
-            ("--size 640x16385", "16 to 16384")),
+            ("--size '640x16385'", "16 to 16384")),
     Mistake("size not two numbers", ("--render", "TARGET", "--size", "640"),
-            ("--size 640", "WIDTHxHEIGHT")),
+            ("--size '640'", "WIDTHxHEIGHT")),
     Mistake("start not two numbers", ("--render", "TARGET", "--start", "10;20"),
-            ("--start 10;20", "X,Y", "-1000000000 to 1000000000")),
+            ("--start '10;20'", "X,Y", "-1000000000 to 1000000000")),
     Mistake("start out of range", ("--render", "TARGET", "--start", "0,-1000000001"),
-            ("--start 0,-1000000001", "-1000000000 to 1000000000")),
+            ("--start '0,-1000000001'", "-1000000000 to 1000000000")),
     Mistake("fit and start together", ("--render", "TARGET", "--fit", "--start", "1,2"),
-            ("--fit", "--start 1,2", "one of them")),
+            ("--fit", "--start '1,2'", "one of them")),
     Mistake("size without --render", ("--size", "100x100"), ("--size", "--render")),
     Mistake("unknown option with a picture", ("--render", "TARGET", "--bogus"),
             ("unknown option --bogus", "dragon --help")),
     Mistake("unknown option for the window", ("-bogus",), ("unknown option -bogus", "dragon --help")),
-    Mistake("stray argument", ("TARGET",), ("unexpected argument", "TARGET", "dragon --help")),
+    Mistake("stray argument", ("TARGET",), ("unexpected argument 'TARGET'", "dragon --help")),
     Mistake("picture option without --render", ("--folds", "5"),
             ("--folds", "--render", "dragon --help")),
 ]
@@ -508,6 +526,311 @@ def check_unwritable(runner, environments):
     runner.case("unwritable: a folder the user may not write to", read_only_folder)
 
 
+NEEDS_ROOT = "needs root, to act as another user (nobody) and to give files to that user"
+
+
+def expect_refused(result, path, setting, says):
+    """Status 1 and one line on the standard error that names the file and gives the reason."""
+    expect_status(result, 1)
+    expect(result.stdout == "", f"with {setting} it printed {result.stdout!r}")
+    lines = result.stderr.splitlines()
+    expect(len(lines) == 1 and path in lines[0] and says in lines[0],
+           f"with {setting} it said {result.stderr!r}, not one line naming {path} with {says!r}")
+
+
+def every_name(*folders):
+    """Every name in the folders, the hidden ones too, so that a new file left behind shows."""
+    return {folder: sorted(os.listdir(folder)) for folder in folders}
+
+
+def open_place(prefix):
+    """A folder of its own that the user nobody may enter, outside the build, which may lie
+    where nobody may not go."""
+    place = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(place, 0o755)
+    return place
+
+
+def run_as_nobody(command):
+    subprocess.run(["runuser", "-u", "nobody", "--"] + command, check=True)
+
+
+def as_nobody_through_runuser(runner, place, arguments, environment):
+    """The program as the user nobody, started with runuser as a user would start it, from a copy
+    that nobody may reach."""
+    program = os.path.join(place, "dragon")
+    if not os.path.exists(program):
+        shutil.copy2(runner.dragon, program)
+    environment = with_sanitizer_files_in(place, environment)
+    return runner.run(["-u", "nobody", "--", program] + list(arguments), environment,
+                      program="runuser")
+
+
+def check_careful_files(runner, environments):
+    """What the shell's ">" and cp refuse or keep, made for real: links planted by another user,
+    files the user may not write, a second name, the old file's owner and mode, a file size
+    limit with SIGXFSZ at its default, and a signal while the new file is written."""
+    root = os.geteuid() == 0
+
+    def planted_links():
+        place = open_place("dragon_links_")
+        try:
+            shared = os.path.join(place, "shared")
+            victim = os.path.join(place, "victim")
+            own = os.path.join(place, "own")
+            os.mkdir(shared)
+            os.chmod(shared, 0o1777)
+            os.mkdir(victim, 0o700)
+            os.mkdir(own, 0o755)
+            secret = os.path.join(victim, "important.conf")
+            picture = os.path.join(victim, "picture.png")
+            run_as_nobody(["ln", "-s", secret, os.path.join(shared, "report.png")])
+            os.symlink(picture, os.path.join(own, "mine.png"))
+            os.symlink(os.path.join(victim, "new.png"), os.path.join(own, "dangling.png"))
+            cases = [  # the link, what the line must say; None: the picture is written
+                (os.path.join(shared, "report.png"), "Permission denied"),
+                (os.path.join(own, "dangling.png"), "leads to no file"),
+                (os.path.join(own, "mine.png"), None),
+            ]
+            for setting, environment in environments.items():
+                for link, says in cases:
+                    with open(secret, "wb") as file:
+                        file.write(b"secret")
+                    with open(picture, "wb") as file:
+                        file.write(b"old")
+                    before = every_name(shared, victim, own)
+                    result = runner.run(["--render", link, "--preset", "1", "--folds", "9"],
+                                        environment)
+                    expect(os.path.islink(link), f"{link}: the link is gone")
+                    expect(every_name(shared, victim, own) == before,
+                           f"{link} with {setting}: {every_name(shared, victim, own)}")
+                    with open(secret, "rb") as file:
+                        expect(file.read() == b"secret", f"{link} with {setting}: the secret")
+                    with open(picture, "rb") as file:
+                        written = file.read()
+                    if says is None:
+                        expect_status(result, 0)
+                        expect(written.startswith(b"\x89PNG"), f"{link}: the picture is old")
+                    else:
+                        expect_refused(result, link, setting, says)
+                        expect(written == b"old", f"{link} with {setting}: the picture changed")
+        finally:
+            shutil.rmtree(place)
+
+    def files_the_user_may_not_write():
+        place = open_place("dragon_not_writable_")
+        try:
+            theirs = os.path.join(place, "theirs")
+            anyones = os.path.join(place, "anyones")
+            os.mkdir(theirs)
+            os.chown(theirs, pwd.getpwnam("nobody").pw_uid, pwd.getpwnam("nobody").pw_gid)
+            os.mkdir(anyones)
+            os.chmod(anyones, 0o777)
+            read_only = os.path.join(theirs, "read-only.bmp")
+            roots = os.path.join(anyones, "roots.bmp")
+            run_as_nobody(["sh", "-c", f"echo old > {shlex.quote(read_only)}; "
+                                       f"chmod 444 {shlex.quote(read_only)}"])
+            with open(roots, "wb") as file:
+                file.write(b"old\n")
+            for setting, environment in environments.items():
+                for path in (read_only, roots):
+                    result = as_nobody_through_runuser(
+                        runner, place, ["--render", path, "--preset", "1"], environment)
+                    expect_refused(result, path, setting, "Permission denied")
+                    with open(path, "rb") as file:
+                        expect(file.read() == b"old\n", f"{path} with {setting} changed")
+                    expect(os.stat(roots).st_uid == 0, f"{roots} is no longer root's")
+                expect(every_name(theirs, anyones) ==
+                       {theirs: ["read-only.bmp"], anyones: ["roots.bmp"]},
+                       f"with {setting}: {every_name(theirs, anyones)}")
+        finally:
+            shutil.rmtree(place)
+
+    def owner_mode_and_other_names():
+        folder = runner.folder("careful owner and names")
+        nobody = pwd.getpwnam("nobody")
+        path = os.path.join(folder, "theirs.bmp")
+        first = os.path.join(folder, "first.bmp")
+        second = os.path.join(folder, "second.bmp")
+        for setting, environment in environments.items():
+            for name in (path, first, second):
+                if os.path.exists(name):
+                    os.unlink(name)
+            with open(path, "wb") as file:
+                file.write(b"old")
+            os.chown(path, nobody.pw_uid, nobody.pw_gid)
+            os.chmod(path, 0o640)
+            result = runner.run(["--render", path, "--preset", "1"], environment)
+            expect_status(result, 0)
+            status = os.stat(path)
+            expect((status.st_uid, status.st_gid, status.st_mode & 0o7777) ==
+                   (nobody.pw_uid, nobody.pw_gid, 0o640),
+                   f"with {setting} the file is {status.st_uid}:{status.st_gid} "
+                   f"{status.st_mode & 0o7777:o}, not nobody's 640")
+            with open(first, "wb") as file:
+                file.write(b"one file, two names")
+            os.link(first, second)
+            result = runner.run(["--render", first, "--preset", "1"], environment)
+            expect_refused(result, first, setting, "hard links")
+            for name in (first, second):
+                with open(name, "rb") as file:
+                    expect(file.read() == b"one file, two names", f"{name} with {setting}")
+            expect(sorted(os.listdir(folder)) == ["first.bmp", "second.bmp", "theirs.bmp"],
+                   f"with {setting} it left {os.listdir(folder)}")
+
+    def file_size_limit_as_a_shell_sets_it():
+        # The shell leaves SIGXFSZ at its default, which would end the program at the limit.
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024000, resource.RLIM_INFINITY))
+        folder = runner.folder("careful file size limit")
+        path = os.path.join(folder, "old.bmp")
+        for setting, environment in environments.items():
+            with open(path, "wb") as file:
+                file.write(b"old")
+            result = runner.run(["--render", path, "--preset", "5", "--folds", "10"],
+                                environment, preexec=limit_file_size)
+            expect_refused(result, path, setting, "File too large")
+            expect("file size limit" in result.stderr and "1024000 bytes" in result.stderr,
+                   f"with {setting} the line does not name the limit: {result.stderr!r}")
+            expect(os.listdir(folder) == ["old.bmp"],
+                   f"with {setting} it left {os.listdir(folder)}")
+            with open(path, "rb") as file:
+                expect(file.read() == b"old", f"with {setting} the old file changed")
+
+    def signal_while_written():
+        # As a shell starts a program in the foreground: every signal at its default action.
+        def default_signals():
+            for number in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+                signal.signal(number, signal.SIG_DFL)
+        folder = runner.folder("careful signal")
+        path = os.path.join(folder, "dragon.png")
+        for setting, environment in environments.items():
+            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with open(path, "wb") as file:
+                    file.write(b"old")
+                # The gradient's PNG of order 23 keeps its new file open for a while.
+                process = subprocess.Popen(
+                    [runner.dragon, "--render", path, "--preset", "5", "--folds", "23",
+                     "--colour", "gradient"], env=environment, preexec_fn=default_signals,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                shown = False
+                while process.poll() is None and not shown:
+                    shown = any(name.startswith(".dragon.png.") and name.endswith("~")
+                                for name in os.listdir(folder))
+                    time.sleep(0.0005)
+                if shown:
+                    process.send_signal(number)
+                process.communicate(timeout=COMMAND_TIMEOUT_SECONDS)
+                expect(shown, f"with {setting} it ended, status {process.returncode}, before "
+                              "its new file showed")
+                expect(process.returncode == -number,
+                       f"{number.name} with {setting}: status {process.returncode}")
+                expect(os.listdir(folder) == ["dragon.png"],
+                       f"{number.name} with {setting} left {os.listdir(folder)}")
+                with open(path, "rb") as file:
+                    expect(file.read() == b"old", f"{number.name} with {setting}: the old file")
+
+    def needing_root(name, check):
+        if root:
+            runner.case(name, check)
+        else:
+            print(f"skip  {name}: {NEEDS_ROOT}")
+
+    needing_root("careful: links that another user planted, and links that lead nowhere",
+                 planted_links)
+    needing_root("careful: files that the user may not write, as the user nobody",
+                 files_the_user_may_not_write)
+    needing_root("careful: the owner, group and mode kept, a file with other names refused",
+                 owner_mode_and_other_names)
+    runner.case("careful: a file size limit with SIGXFSZ at its default",
+                file_size_limit_as_a_shell_sets_it)
+    runner.case("careful: SIGTERM, SIGINT and SIGHUP while the new file is written",
+                signal_while_written)
+
+
+def check_command_line_words(runner, environments):
+    """The command line's smaller promises: a name that is no UTF-8 is used byte for byte; the
+    help and the version report a failed write to the standard output; a FIFO, a device or a
+    socket is refused in the command line's own words, one language in the line."""
+
+    def run_bytes(arguments, environment, stdout=subprocess.PIPE):
+        try:
+            return subprocess.run([os.fsencode(runner.dragon)] + arguments, env=environment,
+                                  stdout=stdout, stderr=subprocess.PIPE,
+                                  timeout=COMMAND_TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed(f"{arguments!r} did not end in {COMMAND_TIMEOUT_SECONDS} s")
+
+    def names_that_are_no_utf8():
+        folder = os.fsencode(runner.folder("words names"))
+        given = os.path.join(folder, b"x\xff.png")
+        # What the name would become read as UTF-8 with U+FFFD for the byte: another file.
+        look_alike = os.path.join(folder, b"x\xef\xbf\xbd.png")
+        for setting, environment in environments.items():
+            with open(look_alike, "wb") as file:
+                file.write(b"another file")
+            if os.path.exists(given):
+                os.unlink(given)
+            result = run_bytes([b"--render", given, b"--preset", b"1", b"--folds", b"5"],
+                               environment)
+            expect(result.returncode == 0 and result.stderr == b"",
+                   f"with {setting}: status {result.returncode}, {result.stderr!r}")
+            expect(os.path.exists(given), f"with {setting} nothing has the name given")
+            with open(given, "rb") as file:
+                expect(file.read().startswith(b"\x89PNG"), f"with {setting} no PNG at the name")
+            with open(look_alike, "rb") as file:
+                expect(file.read() == b"another file", f"with {setting} the look-alike changed")
+            # A refusal names the file by the very bytes given.
+            missing = os.path.join(folder, b"no\xfe folder", b"x\xff.png")
+            result = run_bytes([b"--render", missing, b"--preset", b"1"], environment)
+            expect(result.returncode == 1 and result.stderr.count(b"\n") == 1 and
+                   missing in result.stderr,
+                   f"with {setting}: status {result.returncode}, {result.stderr!r}")
+            expect(sorted(os.listdir(folder)) == sorted([given.rsplit(b"/", 1)[1],
+                                                         look_alike.rsplit(b"/", 1)[1]]),
+                   f"with {setting} the folder holds {os.listdir(folder)}")
+
+    def full_standard_output():
+        if not os.path.exists("/dev/full"):
+            print("skip  words: /dev/full is missing, which the full standard output needs")
+            return
+        for option in ("--help", "--version"):
+            for setting, environment in environments.items():
+                with open("/dev/full", "wb") as full:
+                    result = run_bytes([option.encode()], environment, stdout=full)
+                lines = result.stderr.decode().splitlines()
+                expect(result.returncode == 1 and len(lines) == 1 and
+                       "write error" in lines[0] and "standard output" in lines[0],
+                       f"{option} >/dev/full with {setting}: status {result.returncode}, "
+                       f"{result.stderr!r}")
+
+    def files_that_are_no_files():
+        folder = runner.folder("words no files")
+        fifo = os.path.join(folder, "pipe.bmp")
+        os.mkfifo(fifo)
+        device = os.path.join(folder, "device.png")
+        os.symlink("/dev/null", device)
+        socket_path = os.path.join(folder, "socket.png")
+        listening = socket.socket(socket.AF_UNIX)
+        listening.bind(socket_path)
+        try:
+            cases = [(fifo, "a named pipe"), (device, "a device"), (socket_path, "a socket")]
+            for setting, environment in environments.items():
+                for path, says in cases:
+                    result = runner.run(["--render", path, "--preset", "1"], environment)
+                    expect_refused(result, path, setting, says)
+                    expect(result.stderr.isascii(),
+                           f"with {setting} the line mixes languages: {result.stderr!r}")
+        finally:
+            listening.close()
+
+    runner.case("words: a name that is no UTF-8 is used byte for byte", names_that_are_no_utf8)
+    runner.case("words: --help and --version report a full standard output", full_standard_output)
+    runner.case("words: a FIFO, a device and a socket are refused in the line's own words",
+                files_that_are_no_files)
+
+
 def address_space_limit(mebibytes, stack_bytes=None):
     def limit_address_space():
         if stack_bytes is not None:
@@ -725,6 +1048,8 @@ def main():
     for mistake in MISTAKES:
         check_mistake(runner, mistake, environments)
     check_unwritable(runner, environments)
+    check_careful_files(runner, environments)
+    check_command_line_words(runner, environments)
     if options.sanitized:
         print("skip  memory: the sanitizers' address space exceeds any limit that would test it")
     else:

@@ -1,0 +1,144 @@
+// The drawing window at the desktop's scale (QT_SCALE_FACTOR, set by the test's registration):
+// every surface pixel is one pixel of the screen, however much the frame around it is scaled, and
+// the scroll bars reach exactly across the surface at that size.
+#include "platform/frame/frame.h"
+#include "platform/inspection.h"
+#include "platform/window_services.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+#include <QtMath>
+
+namespace {
+
+// A surface of odd size, so that its size in the widget's own units is never a whole number at
+// 1.5 or 1.25.
+constexpr int surface_width = 701;
+constexpr int surface_height = 503;
+
+qreal scale() {
+    return platform::surface_widget()->devicePixelRatioF();
+}
+
+// One-pixel lines across and down every few pixels, and a diagonal, each in a colour of its own:
+// a line shown two pixels wide, or a row shown twice, changes the picture.
+void draw_lines() {
+    test_support::run_on_program_thread([] {
+        set_background_colour(rgb(0, 0, 0));
+        clear_window(0);
+        for (int y = 0; y < surface_height; y += 3) {
+            set_pen_colour(rgb(255, y, 0));
+            move_pen_to(0, static_cast<std::int16_t>(y));
+            line_to(surface_width - 1, static_cast<std::int16_t>(y));
+        }
+        for (int x = 1; x < surface_width; x += 4) {
+            set_pen_colour(rgb(0, x % 256, 255));
+            move_pen_to(static_cast<std::int16_t>(x), 0);
+            line_to(static_cast<std::int16_t>(x), surface_height - 1);
+        }
+        set_pen_colour(rgb(255, 255, 255));
+        move_pen_to(0, 0);
+        line_to(surface_height - 1, surface_height - 1);
+    });
+    platform::flush_surface_changes();
+}
+
+QScrollArea* drawing_scroll_area() {
+    return qobject_cast<QScrollArea*>(platform::drawing_window_widget());
+}
+
+class SurfaceScaleTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        menu_setup_hook();
+        test_support::open_drawing_window(surface_width, surface_height);
+        draw_lines();
+        test_support::process_events_for(50);
+    }
+};
+
+TEST_F(SurfaceScaleTest, TheDesktopIsScaledAsTheTestAsks) {
+    const qreal asked = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    EXPECT_DOUBLE_EQ(scale(), asked);
+    EXPECT_DOUBLE_EQ(platform::frame()->devicePixelRatioF(), asked) << "the frame scales too";
+}
+
+// The widget covers the surface in the screen's pixels: its size in its own units, times the
+// scale, is the surface's size, rounded up to a whole unit.
+TEST_F(SurfaceScaleTest, TheWidgetIsTheSurfaceAtOnePixelEach) {
+    const QWidget* widget = platform::surface_widget();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->width(), qCeil(surface_width / scale()));
+    EXPECT_EQ(widget->height(), qCeil(surface_height / scale()));
+}
+
+// What the widget paints, in the screen's own pixels, is the surface pixel for pixel; the part of
+// a unit past the surface's edge is black.
+TEST_F(SurfaceScaleTest, EverySurfacePixelIsOnePixelOfTheScreen) {
+    QWidget* widget = platform::surface_widget();
+    ASSERT_NE(widget, nullptr);
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(shown.width(), surface_width);
+    ASSERT_GE(shown.height(), surface_height);
+    const QImage surface = test_support::surface_copy();
+    int wrong = 0;
+    QPoint first_wrong(-1, -1);
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool inside = x < surface_width && y < surface_height;
+            const QRgb expected = inside ? surface.pixel(x, y) : qRgb(0, 0, 0);
+            if (shown.pixel(x, y) == expected)
+                continue;
+            if (wrong++ == 0)
+                first_wrong = QPoint(x, y);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at (" << first_wrong.x() << ", " << first_wrong.y() << ") of "
+                        << shown.width() << " x " << shown.height();
+}
+
+// A part drawn later is repainted where it lies on the screen: a line drawn into the middle of
+// the picture shows at its own pixels and nowhere else.
+TEST_F(SurfaceScaleTest, ALaterLineIsRepaintedAtItsOwnPixels) {
+    test_support::run_on_program_thread([] {
+        set_pen_colour(rgb(10, 200, 30));
+        move_pen_to(100, 101);
+        line_to(250, 101);
+    });
+    platform::flush_surface_changes();
+    test_support::process_events_for(50);
+    const QImage shown =
+        platform::surface_widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage surface = test_support::surface_copy();
+    for (int y = 95; y < 108; ++y) {
+        for (int x = 90; x < 260; ++x)
+            ASSERT_EQ(shown.pixel(x, y), surface.pixel(x, y)) << "at (" << x << ", " << y << ")";
+    }
+}
+
+// The scroll bars reach across the surface at its size on the screen: at their ends the last
+// column and row of the surface are just in view, not a scaled surface's.
+TEST_F(SurfaceScaleTest, TheScrollBarsReachAcrossTheSurfaceAtItsSize) {
+    QScrollArea* area = drawing_scroll_area();
+    ASSERT_NE(area, nullptr);
+    // A viewport smaller than the surface at any of the scales, so that both bars scroll.
+    platform::frame()->showNormal();
+    platform::frame()->resize(200, 160);
+    test_support::process_events_for(50);
+    const QWidget* viewport = area->viewport();
+    ASSERT_LT(viewport->width(), qCeil(surface_width / scale()));
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(),
+              qCeil(surface_width / scale()) - viewport->width());
+    EXPECT_EQ(area->verticalScrollBar()->maximum(),
+              qCeil(surface_height / scale()) - viewport->height());
+}
+
+} // namespace
