@@ -179,9 +179,10 @@ public:
         corner_ = corner;
         width_ = width;
         height_ = height;
-        const std::uint64_t words = (static_cast<std::uint64_t>(width) * height + 63) / 64;
-        if (words > bits_.max_size())
+        const std::uint64_t bits = static_cast<std::uint64_t>(width) * height;
+        if (bits > largest_rectangle_bits)
             throw std::bad_alloc();
+        const std::uint64_t words = (bits + 63) / 64;
         if (bits_.size() < words)
             bits_.resize(words);
     }
@@ -206,6 +207,10 @@ public:
     }
 
 private:
+    // Eight times the largest surface's pixels, 256 MiB: a rectangle larger than that is taken
+    // as memory that runs short, rather than asked of the allocator.
+    static constexpr std::uint64_t largest_rectangle_bits = std::uint64_t{1} << 31;
+
     bool index_of(Point pixel, std::size_t& index) const {
         const std::int64_t x = std::int64_t{pixel.x} - corner_.x;
         const std::int64_t y = std::int64_t{pixel.y} - corner_.y;
