@@ -3,8 +3,12 @@
 
 #include <QColor>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace test_support {
 
@@ -19,13 +23,17 @@ RenderedSvg render_svg(const QByteArray& svg) {
         return rendered;
     }
     file.close();
-    QProcess renderer;
-    renderer.start(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), png_path, svg_path});
-    if (!renderer.waitForFinished(120000) || renderer.exitStatus() != QProcess::NormalExit ||
-        renderer.exitCode() != 0) {
-        rendered.problem =
-            "rsvg-convert (librsvg2-bin) failed: " + renderer.readAllStandardError().toStdString() +
-            renderer.errorString().toStdString();
+    // Spawned rather than forked: the thread sanitizer ends a process whose fork of many threads
+    // starts a thread, as QProcess's may.
+    QByteArray png_name = QFile::encodeName(png_path), svg_name = QFile::encodeName(svg_path);
+    char program[] = "rsvg-convert";
+    char output_option[] = "-o";
+    char* arguments[] = {program, output_option, png_name.data(), svg_name.data(), nullptr};
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        rendered.problem = "rsvg-convert (librsvg2-bin) failed";
         return rendered;
     }
     rendered.pixels = QImage(png_path).convertToFormat(QImage::Format_RGB32);

@@ -10,6 +10,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -165,8 +166,10 @@ struct Block {
     std::vector<char> text;
     bool failed = false; // memory ran short while its text was made
 
+    // Changed under the gatherer's lock; released and acquired, so that what a block holds is
+    // handed over with its state.
     enum class State { free, waiting, taken, made };
-    State state = State::free;
+    std::atomic<State> state = State::free;
 };
 
 // One bit for every pixel of a rectangle of the picture, the one that a block's edges meet:
@@ -448,8 +451,9 @@ public:
         try {
             const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
                                            largest_thread_count);
-            blocks_.resize(static_cast<std::size_t>(threads * blocks_per_thread));
-            for (Block& block : blocks_)
+            block_count_ = static_cast<std::size_t>(threads * blocks_per_thread);
+            blocks_ = std::make_unique<Block[]>(block_count_);
+            for (Block& block : std::span(blocks_.get(), block_count_))
                 block.edges.resize(edges_per_block);
             start_threads(threads);
             SvgText text(header);
@@ -513,7 +517,7 @@ private:
             own_maker_ = std::make_unique<BlockMaker>(width_, height_);
     }
 
-    Block& filling() { return blocks_[blocks_handed_over_ % blocks_.size()]; }
+    Block& filling() { return blocks_[blocks_handed_over_ % block_count_]; }
 
     // Hands the block being filled to the threads, and makes the next one ready for filling
     // once its text, if any, is in the file.
@@ -531,8 +535,8 @@ private:
         }
         ++blocks_handed_over_;
         // The block that comes next round is free once it is written.
-        if (blocks_handed_over_ >= blocks_.size())
-            write_made_blocks(blocks_handed_over_ - blocks_.size() + 1);
+        if (blocks_handed_over_ >= block_count_)
+            write_made_blocks(blocks_handed_over_ - block_count_ + 1);
         filling().count = 0;
     }
 
@@ -549,7 +553,7 @@ private:
     // waiting for each to be made.
     void write_made_blocks(std::size_t until) {
         while (blocks_written_ < until) {
-            Block& block = blocks_[blocks_written_ % blocks_.size()];
+            Block& block = blocks_[blocks_written_ % block_count_];
             {
                 std::unique_lock lock(mutex_);
                 made_block_.wait(lock, [&] { return block.state == Block::State::made; });
@@ -571,7 +575,7 @@ private:
         for (;;) {
             Block* block = nullptr;
             waiting_block_.wait(lock, [&] {
-                for (Block& candidate : blocks_)
+                for (Block& candidate : std::span(blocks_.get(), block_count_))
                     if (candidate.state == Block::State::waiting)
                         block = &candidate;
                 return block != nullptr || stopping_;
@@ -596,7 +600,8 @@ private:
     QIODevice& device_;
     std::int32_t width_ = 0, height_ = 0;
     bool failed_ = false;
-    std::vector<Block> blocks_; // a ring: filled, made and written in turn
+    std::unique_ptr<Block[]> blocks_; // a ring: filled, made and written in turn
+    std::size_t block_count_ = 0;
     std::size_t blocks_handed_over_ = 0;
     std::size_t blocks_written_ = 0;
     std::unique_ptr<BlockMaker> own_maker_; // when no thread could be started
