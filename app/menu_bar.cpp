@@ -2,6 +2,7 @@
 #include "app/menu_bar.h"
 
 #include "app/program_state.h"
+#include "app/start_up.h"
 #include "dialogs/info_dialog.h"
 #include "dialogs/parameters_dialog.h"
 #include "engine/fold_sequence.h"
@@ -45,14 +46,6 @@ void set_menu_state(std::int32_t new_flags, std::int32_t stop_flags, std::int32_
     set_menu_item_flags(dragon_menu, stop_item, stop_flags);
     set_menu_item_flags(dragon_menu, save_item, picture_flags);
     set_menu_item_flags(dragon_menu, print_item, picture_flags);
-}
-
-// Sequentially consistent, like the idle loop's side: the idle loop raises renderer_busy and then
-// looks at draw_request, "Остановить" lowers draw_request and a build then looks at
-// renderer_busy. With weaker orders both could see the other's old value, and a renderer started
-// on an old request would read the table that the new build writes.
-bool renderer_is_idle() {
-    return renderer_busy.load(std::memory_order_seq_cst) == 0;
 }
 
 } // namespace

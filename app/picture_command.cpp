@@ -1,16 +1,20 @@
 // A picture without a window (dragon --render): start-up's preset and defaults, the command
-// line's choices in place of the parameters dialog's, then the build and the drawing that "Новый"
-// and the idle loop would make, on a surface that no window shows. Also the choices that the
-// command line offers, read from the program's own tables.
+// line's choices in place of the parameters dialog's (a surface of any size, a first corner
+// anywhere, or the whole dragon fitted), then the build and the drawing that "Новый" and the idle
+// loop would make, on a surface that no window shows. Also the choices that the command line
+// offers, read from the program's own tables.
 #include "app/display_presets.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
 #include "engine/colours.h"
+#include "engine/dragon_fit.h"
 #include "engine/fold_sequence.h"
 #include "engine/renderer.h"
 #include "platform/window_services.h"
 
 #include <array>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -30,6 +34,22 @@ constexpr std::array<text_view, gradient_scheme> colour_words = [] {
     return words;
 }();
 
+// A surface of a chosen size, from 16 pixels a side to 16384, whose 2^28 pixels take 1 GiB.
+constexpr ValueRange surface_sides = {16, 16384};
+
+// A chosen first corner may lie far off the surface, but near enough that no pen position of the
+// largest dragon with the longest edges leaves 32 bits.
+constexpr std::int32_t farthest_start = 1'000'000'000;
+static_assert(farthest_start + (std::int64_t{1} << largest_fold_count) * largest_edge_length <
+                  INT32_MAX,
+              "a pen position leaves 32 bits");
+
+// The first corner of the turn mode's dragon.
+void place_first_corner(std::int32_t x, std::int32_t y) {
+    (alternating_turns ? start_x_alternating : start_x_one_way) = x;
+    (alternating_turns ? start_y_alternating : start_y_one_way) = y;
+}
+
 } // namespace
 
 const PictureChoices picture_choices = {
@@ -37,14 +57,24 @@ const PictureChoices picture_choices = {
     colour_words,
     {smallest_fold_count, largest_fold_count},
     {smallest_edge_length, largest_edge_length},
+    surface_sides,
+    {-farthest_start, farthest_start},
     palette_length,
-    {opening_video_choice,
-     0,
-     default_edge_length,
-     default_alternating_turns,
-     default_colour_choice,
-     default_multicolour,
-     {}},
+    {.video_choice = opening_video_choice,
+     .fold_count = 0, // the preset's own
+     .edge_length = default_edge_length,
+     .edge_given = 0,
+     .alternating_turns = default_alternating_turns,
+     .colour_choice = default_colour_choice,
+     .multicolour = default_multicolour,
+     .width = 0, // the preset's surface
+     .height = 0,
+     .start_given = 0, // the preset's start point
+     .start_x = 0,
+     .start_y = 0,
+     .fit = 0,
+     .edges_only = 0,
+     .file_name = {}},
 };
 
 PictureResult render_picture(const PictureRequest& request) {
@@ -53,7 +83,7 @@ PictureResult render_picture(const PictureRequest& request) {
     apply_display_preset();
     set_state_defaults();
 
-    // 2. The choices, as the parameters dialog confirms them.
+    // 2. The choices, as the parameters dialog confirms them, and the surface's size.
     if (request.fold_count != 0)
         fold_count = request.fold_count;
     fold_count_shown = fold_count;
@@ -62,18 +92,48 @@ PictureResult render_picture(const PictureRequest& request) {
     alternating_turns = request.alternating_turns;
     colour_choice = request.colour_choice;
     multicolour = request.multicolour;
+    if (request.width != 0) {
+        screen_width = request.width;
+        screen_height = request.height;
+    }
 
-    // 3. A surface of the preset's size. Without one there is nothing to draw on: the platform
-    // tells why.
-    if (!open_windowless_surface(screen_width, screen_height))
-        return PictureResult{false, false, 0};
-
-    // 4. The sequence, then the drawing under a raised request, which nothing lowers on the way.
+    // 3. The sequence, and where its dragon stands: at the preset's start point, at the chosen
+    // one, or fitted in the middle of the surface.
     build_fold_sequence();
+    bool whole = true;
+    if (request.fit) {
+        const DragonFit fit =
+            fit_dragon(screen_width, screen_height, request.edge_given ? edge_length : 0);
+        edge_length = fit.edge_length;
+        edge_length_shown = edge_length;
+        place_first_corner(fit.start_x, fit.start_y);
+        whole = fit.whole;
+    } else if (request.start_given) {
+        place_first_corner(request.start_x, request.start_y);
+    }
+    PictureResult result{true, screen_width, screen_height, false, range_last, edge_length, whole};
+
+    // 4. A file of the edges alone has them told as the renderer would draw them: no surface.
+    if (request.edges_only) {
+        note_whole_dragon_picture();
+        result.written = write_surface_file(request.file_name);
+        return result;
+    }
+
+    // 5. A surface of that size. Without one there is nothing to draw on: the platform tells
+    // why.
+    if (!open_windowless_surface(screen_width, screen_height)) {
+        result.surface_opened = false;
+        result.edge_count = 0;
+        return result;
+    }
+
+    // 6. The drawing under a raised request, which nothing lowers on the way.
     draw_request.store(1, std::memory_order_release);
     draw_dragon_picture();
     draw_request.store(0, std::memory_order_release);
 
-    // 5. The whole surface into the file.
-    return PictureResult{true, write_surface_file(request.file_name), range_last};
+    // 7. The whole surface into the file.
+    result.written = write_surface_file(request.file_name);
+    return result;
 }

@@ -58,6 +58,19 @@ inline std::int32_t range_last;
 // The gradient of a multicoloured drawing, 1-based. The renderer's own.
 inline colour_value palette[palette_length + 1];
 
+// What the surface shows: start-up's grey, or the last drawing as the renderer drew it. The build
+// parameters may change after a drawing (a dialog closed with "Отмена" keeps the colour and turns
+// that it was given), so the renderer keeps its own copy, written before its first edge; the
+// number of edges it drew follows once it stops. Read by describe_picture, which waits for the
+// renderer to let go first.
+inline colour_value picture_background;
+inline colour_value picture_pen_colour;
+inline std::int32_t picture_multicolour;
+inline std::int32_t picture_start_x;
+inline std::int32_t picture_start_y;
+inline std::int32_t picture_edge_length;
+inline std::int32_t picture_edge_count;
+
 // The one flag both threads touch while a drawing runs: raised with release order after a build,
 // read with acquire order on every look.
 inline std::atomic<std::int32_t> draw_request;

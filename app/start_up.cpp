@@ -56,10 +56,11 @@ void prepare_program_state() {
     // 3. The defaults of the build parameters.
     set_state_defaults();
 
-    // 4. An empty mid-grey surface.
+    // 4. An empty mid-grey surface, which is also the picture until the first drawing.
     set_pen_colour(rgb(0, 255, 0));
     set_background_colour(colour_of(single_colour_background));
     clear_window(0);
+    picture_background = colour_of(single_colour_background);
 }
 
 void apply_display_preset() {
@@ -85,6 +86,14 @@ void set_state_defaults() {
     edge_length_shown = default_edge_length;
     alternating_turns = default_alternating_turns;
     draw_request.store(0, std::memory_order_release);
+}
+
+// Sequentially consistent, like the idle loop's side: the idle loop raises renderer_busy and then
+// looks at draw_request, "Остановить" lowers draw_request and a build then looks at
+// renderer_busy. With weaker orders both could see the other's old value, and a renderer started
+// on an old request would read the table that the new build writes.
+bool renderer_is_idle() {
+    return renderer_busy.load(std::memory_order_seq_cst) == 0;
 }
 
 void run_idle_loop() {

@@ -27,3 +27,7 @@ void apply_display_preset();
 void set_state_defaults();
 
 void run_idle_loop();
+
+// Whether the renderer has let go of the sequence and the picture: the idle loop is between two
+// looks at draw_request, and no drawing runs.
+bool renderer_is_idle();

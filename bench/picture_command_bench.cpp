@@ -1,14 +1,23 @@
 // dragon --render as a script meets it: whole processes, from the start of the process until it
-// has ended, with its file written. Preset 5 (3200 x 2400), one way, green, edge 1:
-//   dragon_render/bmp/order_23   the 8,388,608 edges into a BMP
-//   dragon_render/png/order_23   the same into a PNG
-//   dragon_render/bmp/order_1    two edges into a BMP: the floor of starting, clearing, writing
-//   pil_script/bmp/order_23      bench/pil_dragon.py, the same dragon drawn with PIL's
-//                                ImageDraw.line over its polyline and saved as a BMP
+// has ended, with its file written. Preset 5 (3200 x 2400), one way, edge 1, green unless said:
+//   dragon_render/bmp/order_23            the 8,388,608 edges into a BMP
+//   dragon_render/png/order_23            the same into a PNG
+//   dragon_render/svg/order_23            the same into an SVG
+//   dragon_render/bmp/order_23_gradient   the same in the 768-colour gradient, into a BMP
+//   dragon_render/png/order_23_gradient   ... into a PNG
+//   dragon_render/svg/order_23_gradient   ... into an SVG
+//   dragon_render/svg/order_20_gradient   1,048,576 edges of the gradient into an SVG
+//   dragon_render/png/fitted_3840x2160    order 20 in the gradient fitted on a 3840 x 2160 PNG
+//   dragon_render/png/size_16384x16384    order 23 in the gradient fitted on the largest PNG
+//   dragon_render/bmp/order_1             two edges into a BMP: the floor of starting, clearing,
+//                                         writing
+//   pil_script/bmp/order_23               bench/pil_dragon.py, the green dragon drawn with PIL's
+//                                         ImageDraw.line over its polyline and saved as a BMP
 // Each repetition is one process; the medians are what to compare, and the end of the run prints
-// their ratios against the goals. Every benchmark also reports the largest peak memory of its
-// processes (peak_MiB), and the PIL script's compares its picture with both of dragon's: a
-// difference fails it.
+// their ratios against the goals (run it with --benchmark_enable_random_interleaving=true, so
+// that the machine's moods fall on all alike). Every benchmark also reports the largest peak
+// memory of its processes (peak_MiB) and the size of its file (file_bytes), and the PIL script's
+// compares its picture with both of dragon's: a difference fails it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +40,7 @@ extern char** environ;
 namespace {
 
 constexpr int dragon_repetitions = 15;
+constexpr int large_repetitions = 3; // the gigabyte surface takes seconds
 constexpr int script_repetitions = 3;
 
 std::filesystem::path output_folder;
@@ -64,8 +74,12 @@ Finished run_process(const std::vector<std::string>& command) {
     return {took.count(), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-std::vector<std::string> dragon_command(const std::string& file, int order) {
-    return {DRAGON_BINARY, "--render", file, "--preset", "5", "--folds", std::to_string(order)};
+std::vector<std::string> dragon_command(const std::string& file, int order,
+                                        const std::vector<std::string>& more = {}) {
+    std::vector<std::string> command = {DRAGON_BINARY, "--render",           file, "--preset", "5",
+                                        "--folds",     std::to_string(order)};
+    command.insert(command.end(), more.begin(), more.end());
+    return command;
 }
 
 std::vector<std::string> script_command(const std::vector<std::string>& arguments) {
@@ -93,10 +107,21 @@ bool time_processes(benchmark::State& state, const std::vector<std::string>& com
     return true;
 }
 
-void dragon_render(benchmark::State& state, const char* extension, int order) {
+// One of dragon's pictures: its file's extension, fold count and further options.
+struct DragonPicture {
+    const char* name;
+    const char* extension;
+    int order;
+    std::vector<std::string> options;
+    int repetitions;
+};
+
+void dragon_render(benchmark::State& state, const DragonPicture* picture) {
     const std::string file =
-        (output_folder / ("dragon_order_" + std::to_string(order) + "." + extension)).string();
-    time_processes(state, dragon_command(file, order));
+        (output_folder / (std::string("dragon.") + picture->extension)).string();
+    if (time_processes(state, dragon_command(file, picture->order, picture->options)))
+        state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
 }
 
 void pil_script(benchmark::State& state) {
@@ -125,10 +150,14 @@ public:
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred)
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" ||
+                run.error_occurred)
+                continue;
+            medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (const auto bytes = run.counters.find("file_bytes"); bytes != run.counters.end())
+                file_bytes_[run.run_name.function_name] = bytes->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -144,6 +173,19 @@ public:
               "dragon BMP, order 23 / order 1", "<= 1.5");
         ratio("dragon_render/png/order_23", "dragon_render/bmp/order_23",
               "dragon PNG / dragon BMP, order 23", "none");
+        ratio("dragon_render/png/order_23_gradient", "dragon_render/bmp/order_23_gradient",
+              "dragon PNG / BMP, order 23, gradient", "<= 1.3");
+        ratio("dragon_render/svg/order_23_gradient", "dragon_render/bmp/order_23_gradient",
+              "dragon SVG / BMP, order 23, gradient", "<= 2");
+        ratio("dragon_render/svg/order_23", "dragon_render/bmp/order_23",
+              "dragon SVG / BMP, order 23", "<= 2");
+        std::printf("File sizes:\n");
+        for (const auto& [name, bytes] : file_bytes_)
+            std::printf("  %-36s %12.0f\n", name.c_str(), bytes);
+        const auto png = file_bytes_.find("dragon_render/png/order_23_gradient");
+        if (png != file_bytes_.end())
+            std::printf("  %-36s %6.2f   (goal <= 1.10)\n", "gradient PNG / Qt's 729,639 bytes",
+                        png->second / qt_png_bytes);
     }
 
 private:
@@ -156,21 +198,44 @@ private:
         std::printf("  %-36s %6.2f   (goal %s)\n", what, top->second / bottom->second, goal);
     }
 
+    // The PNG that Qt's writer made of the order-23 gradient, before our own encoder.
+    static constexpr double qt_png_bytes = 729639;
+
     std::map<std::string, double> medians_;
+    std::map<std::string, double> file_bytes_;
+};
+
+const std::vector<std::string> gradient = {"--colour", "gradient"};
+
+const DragonPicture dragon_pictures[] = {
+    {"dragon_render/bmp/order_23", "bmp", 23, {}, dragon_repetitions},
+    {"dragon_render/png/order_23", "png", 23, {}, dragon_repetitions},
+    {"dragon_render/svg/order_23", "svg", 23, {}, dragon_repetitions},
+    {"dragon_render/bmp/order_23_gradient", "bmp", 23, gradient, dragon_repetitions},
+    {"dragon_render/png/order_23_gradient", "png", 23, gradient, dragon_repetitions},
+    {"dragon_render/svg/order_23_gradient", "svg", 23, gradient, dragon_repetitions},
+    {"dragon_render/svg/order_20_gradient", "svg", 20, gradient, dragon_repetitions},
+    {"dragon_render/png/fitted_3840x2160",
+     "png",
+     20,
+     {"--colour", "gradient", "--size", "3840x2160"},
+     dragon_repetitions},
+    {"dragon_render/png/size_16384x16384",
+     "png",
+     23,
+     {"--colour", "gradient", "--size", "16384x16384"},
+     large_repetitions},
+    {"dragon_render/bmp/order_1", "bmp", 1, {}, dragon_repetitions},
 };
 
 void register_benchmarks() {
-    const auto dragon = [](const char* name, const char* extension, int order) {
-        benchmark::RegisterBenchmark(name, dragon_render, extension, order)
+    for (const DragonPicture& picture : dragon_pictures)
+        benchmark::RegisterBenchmark(picture.name, dragon_render, &picture)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
-            ->Repetitions(dragon_repetitions)
+            ->Repetitions(picture.repetitions)
             ->ReportAggregatesOnly();
-    };
-    dragon("dragon_render/bmp/order_23", "bmp", 23);
-    dragon("dragon_render/png/order_23", "png", 23);
-    dragon("dragon_render/bmp/order_1", "bmp", 1);
     benchmark::RegisterBenchmark("pil_script/bmp/order_23", pil_script)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

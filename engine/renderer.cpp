@@ -4,10 +4,14 @@
 
 #include "app/menu_bar.h"
 #include "app/program_state.h"
+#include "app/start_up.h"
 #include "engine/colours.h"
 #include "platform/window_services.h"
 
 namespace {
+
+// How many edges describe_picture hands over at a time.
+constexpr std::int32_t picture_edge_batch = 4096;
 
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
@@ -20,20 +24,28 @@ void fill_palette() {
         palette[k] = rgb(0, 0, k - 511);
 }
 
-void prepare_colours() {
+// The colours and the start point of a drawing, noted as the picture's before its first edge.
+void choose_picture() {
+    picture_multicolour = multicolour;
     if (multicolour) {
-        set_background_colour(colour_of(gradient_background));
-        clear_window(0);
+        picture_background = colour_of(gradient_background);
         fill_palette();
-        return;
+    } else {
+        picture_background = colour_of(single_colour_background);
+        picture_pen_colour = colour_of(colour_schemes[colour_choice].pen);
     }
-    set_background_colour(colour_of(single_colour_background));
-    clear_window(0);
-    set_pen_colour(colour_of(colour_schemes[colour_choice].pen));
+    // The start point of the turn mode. It is as wide as the pen, which lets a picture made
+    // without a window start its dragon far off; the presets' start points all lie within 16
+    // bits, where the window takes them.
+    picture_start_x = alternating_turns ? start_x_alternating : start_x_one_way;
+    picture_start_y = alternating_turns ? start_y_alternating : start_y_one_way;
+    picture_edge_length = edge_length;
+    picture_edge_count = 0;
 }
 
 // Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.
-// Nothing that the loop reads changes while it runs, but for draw_request.
+// Nothing that the loop reads changes while it runs, but for draw_request. The number of edges
+// drawn is noted once, on the way out.
 bool draw_edges(std::int32_t x, std::int32_t y) {
     const std::int32_t last = range_last;
     if (multicolour) {
@@ -43,31 +55,42 @@ bool draw_edges(std::int32_t x, std::int32_t y) {
             set_pen_colour(palette[entry]);
             entry = entry == palette_length ? 1 : entry + 1;
             draw_edge(turn_table[k], x, y);
-            if (draw_request.load(std::memory_order_acquire) == 0)
+            if (draw_request.load(std::memory_order_acquire) == 0) {
+                picture_edge_count = k;
                 return false;
+            }
         }
+        picture_edge_count = last;
         return true;
     }
     for (std::int32_t k = 1; k <= last; ++k) {
         draw_edge(turn_table[k], x, y);
-        if (draw_request.load(std::memory_order_acquire) == 0)
+        if (draw_request.load(std::memory_order_acquire) == 0) {
+            picture_edge_count = k;
             return false;
+        }
     }
+    picture_edge_count = last;
     return true;
 }
 
 } // namespace
 
 bool draw_dragon_picture() {
-    // 1. The background, and the single colour or the palette.
-    prepare_colours();
-    // 2. The start point of the turn mode, as 16-bit coordinates.
-    const std::int16_t start_x =
-        static_cast<std::int16_t>(alternating_turns ? start_x_alternating : start_x_one_way);
-    const std::int16_t start_y =
-        static_cast<std::int16_t>(alternating_turns ? start_y_alternating : start_y_one_way);
+    // 1. The background, the single colour or the palette, and the start point.
+    choose_picture();
+    // 2. The surface cleared to the background, and the pen in the single colour.
+    set_background_colour(picture_background);
+    clear_window(0);
+    if (!picture_multicolour)
+        set_pen_colour(picture_pen_colour);
     // 3. The edges, stoppable after each one.
-    return draw_edges(start_x, start_y);
+    return draw_edges(picture_start_x, picture_start_y);
+}
+
+void note_whole_dragon_picture() {
+    choose_picture();
+    picture_edge_count = range_last;
 }
 
 void draw_dragon() {
@@ -79,4 +102,33 @@ void draw_dragon() {
     // 3. Idle again: the request lowered, then the menus.
     draw_request.store(0, std::memory_order_release);
     set_idle_menu_state();
+}
+
+void describe_picture(PictureSink& sink) {
+    // 1. A drawing just stopped finishes its edge and notes how many it drew.
+    run_events_until(renderer_is_idle);
+    // 2. The surface and its background.
+    sink.begin(screen_width, screen_height, picture_background);
+    // 3. The edges as the renderer drew them, in its colours, a batch at a time.
+    static PictureEdge batch[picture_edge_batch];
+    std::int32_t in_batch = 0;
+    std::int32_t x = picture_start_x;
+    std::int32_t y = picture_start_y;
+    std::int32_t entry = 1;
+    for (std::int32_t k = 1; k <= picture_edge_count; ++k) {
+        const EdgeStep& step = edge_steps[turn_table[k] & 7u];
+        const std::int32_t end_x = x + step.x * picture_edge_length;
+        const std::int32_t end_y = y + step.y * picture_edge_length;
+        const colour_value colour = picture_multicolour ? palette[entry] : picture_pen_colour;
+        entry = entry == palette_length ? 1 : entry + 1;
+        batch[in_batch++] = PictureEdge{x, y, end_x, end_y, colour};
+        if (in_batch == picture_edge_batch) {
+            sink.edges({batch, batch + in_batch});
+            in_batch = 0;
+        }
+        x = end_x;
+        y = end_y;
+    }
+    if (in_batch > 0)
+        sink.edges({batch, batch + in_batch});
 }

@@ -16,6 +16,10 @@ void draw_dragon();
 // Returns whether it reached the last edge; false when the request was lowered on the way.
 bool draw_dragon_picture();
 
+// Notes the picture that draw_dragon_picture would draw to its last edge, its colours and edges,
+// without drawing it: for a picture file that keeps the edges alone (see describe_picture).
+void note_whole_dragon_picture();
+
 struct EdgeStep {
     std::int32_t x, y;
 };

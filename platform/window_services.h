@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <span>
 
+// red + 256 * green + 65536 * blue, each component cut to its low 8 bits (rgb, below).
+using colour_value = std::int32_t;
+
 // ---------------------------------------------------------------------------------------------
 // Provided by the program, called by the platform.
 
@@ -30,22 +33,32 @@ struct PictureRequest {
     std::int32_t video_choice; // the display preset
     std::int32_t fold_count;   // or 0 for the preset's own
     std::int32_t edge_length;
+    std::int32_t edge_given;        // flag: the edge length was chosen, and a fit keeps it
     std::int32_t alternating_turns; // flag
     std::int32_t colour_choice;     // the single colour
     std::int32_t multicolour;       // flag: the gradient instead of the single colour
-    text_view file_name;            // ends in .bmp or .png
+    std::int32_t width, height;     // the surface instead of the preset's; 0 for the preset's
+    std::int32_t start_given;       // flag: the first corner is start_x, start_y
+    std::int32_t start_x, start_y;
+    std::int32_t fit;        // flag: the whole dragon in the middle of the surface
+    std::int32_t edges_only; // flag: the file keeps the edges, not the pixels (an SVG)
+    text_view file_name;     // ends in .bmp, .png or .svg
 };
 
 struct PictureResult {
-    bool surface_opened;     // what open_windowless_surface returned
-    bool written;            // what write_surface_file returned
-    std::int32_t edge_count; // the number of edges drawn
+    bool surface_opened;        // what open_windowless_surface returned; an SVG needs none
+    std::int32_t width, height; // the surface's size
+    bool written;               // what write_surface_file returned
+    std::int32_t edge_count;    // the number of edges drawn
+    std::int32_t edge_length;   // the edge length they were drawn with
+    bool fitted_whole;          // a fitted dragon lies wholly on the surface; false when cut
 };
 
 // Makes the picture of the request as start-up and "Новый" would make it in the window, on a
 // windowless surface, and writes it with write_surface_file; without a surface it draws and writes
-// nothing. The platform runs it on a thread of its own that draws, with no window thread to serve
-// calls, and waits for it to return.
+// nothing. An SVG needs no surface: its edges are told as describe_picture tells them. The
+// platform runs it on a thread of its own that draws, with no window thread to serve calls, and
+// waits for it to return.
 PictureResult render_picture(const PictureRequest& request);
 
 // What a picture made without a window may be, from the program's own tables: the command line
@@ -66,11 +79,40 @@ struct PictureChoices {
     std::span<const text_view> colour_words;
     ValueRange fold_counts;
     ValueRange edge_lengths;
+    ValueRange surface_sides;     // of a surface of a chosen size
+    ValueRange start_coordinates; // of a chosen first corner
     std::int32_t gradient_length; // the number of the gradient's colours
     PictureRequest defaults;      // what a picture takes for each choice that is left out
 };
 
 extern const PictureChoices picture_choices;
+
+// One edge of a picture: its two ends in surface pixels, both of them drawn, and its colour.
+struct PictureEdge {
+    std::int32_t from_x, from_y;
+    std::int32_t to_x, to_y;
+    colour_value colour;
+};
+
+// Takes a picture as describe_picture tells it: first the surface's size and background, then
+// every edge drawn on it, in the order of drawing, a batch at a time; a later edge covers an
+// earlier one where they meet.
+class PictureSink {
+public:
+    virtual void begin(std::int32_t width, std::int32_t height, colour_value background) = 0;
+    virtual void edges(std::span<const PictureEdge> edges) = 0;
+
+protected:
+    ~PictureSink() = default;
+};
+
+// Tells the sink what the surface shows, from the program state rather than its pixels, for a
+// picture file that keeps the edges: the grey of start-up, or the last drawing's background and
+// the edges it drew, all of them or those up to where it was stopped. Waits first until the
+// renderer has let go (serving the program thread's calls meanwhile), so that a drawing just
+// stopped has finished its last edge. The platform calls it on the window thread for the save
+// command, and on render_picture's thread for the picture made without a window.
+void describe_picture(PictureSink& sink);
 
 // ---------------------------------------------------------------------------------------------
 // Windows.
@@ -121,8 +163,6 @@ bool activate_window(std::int32_t unit);
 // Drawing on the surface. These run on the calling thread, straight on the surface, and only the
 // program thread draws.
 
-// red + 256 * green + 65536 * blue, each component cut to its low 8 bits.
-using colour_value = std::int32_t;
 colour_value rgb(std::int32_t red, std::int32_t green, std::int32_t blue);
 
 // Both return the colour that was set before.
@@ -147,9 +187,10 @@ inline void line_to(std::int32_t x, std::int32_t y);
 bool open_windowless_surface(std::int32_t width, std::int32_t height);
 
 // Writes the whole surface into the file, as the save command writes it: a BMP for .bmp, a PNG
-// for .png. The picture goes to a temporary file beside it first, which replaces the file only
-// once it is whole, so that a failure leaves an existing file as it was. A failure is told on the
-// standard error with its reason. Returns whether the file was written.
+// for .png, and for .svg the picture that describe_picture tells, which needs no surface. The
+// picture goes to a temporary file beside it first, which replaces the file only once it is whole,
+// so that a failure leaves an existing file as it was. A failure is told on the standard error with
+// its reason. Returns whether the file was written.
 bool write_surface_file(text_view file_name);
 
 // ---------------------------------------------------------------------------------------------

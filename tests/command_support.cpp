@@ -137,7 +137,8 @@ std::optional<ShownBox> run_reading_box(const std::function<void()>& action) {
 }
 
 const QStringList save_filters{QStringLiteral("Bitmap Files(*.bmp)"),
-                               QStringLiteral("PNG Files(*.png)")};
+                               QStringLiteral("PNG Files(*.png)"),
+                               QStringLiteral("SVG Files(*.svg)")};
 
 void choose_filter(QFileDialog& dialog, int index) {
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));

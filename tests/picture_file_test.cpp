@@ -1,6 +1,8 @@
 // Picture files on the real platform layer: the format by the name, the pixels that a BMP and a
 // PNG hold, and failures that leave an existing file as it was and nothing beside it.
+#include "platform/files/file_replacement.h"
 #include "platform/files/picture_file.h"
+#include "tests/memory_limit.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <sys/resource.h>
 
@@ -47,11 +52,11 @@ QStringList files_in(const QTemporaryDir& directory) {
 TEST(PictureFile, FormatFollowsTheExtensionInAnyCase) {
     struct Case {
         const char* name;
-        const char* format; // null: none
+        const char* format; // the format's suffix; null: none
     };
     const Case cases[] = {
-        {"dragon.bmp", "BMP"},   {"dragon.BMP", "BMP"},    {"a/b.c/dragon.Bmp", "BMP"},
-        {"dragon.png", "PNG"},   {"dragon.PNG", "PNG"},    {".png", "PNG"},
+        {"dragon.bmp", "bmp"},   {"dragon.BMP", "bmp"},    {"a/b.c/dragon.Bmp", "bmp"},
+        {"dragon.png", "png"},   {"dragon.PNG", "png"},    {".png", "png"},
         {"dragon.gif", nullptr}, {"dragon", nullptr},      {"dragon.bmp.txt", nullptr},
         {"dragonbmp", nullptr},  {"dragon.pngx", nullptr}, {"", nullptr},
     };
@@ -59,7 +64,7 @@ TEST(PictureFile, FormatFollowsTheExtensionInAnyCase) {
         SCOPED_TRACE(c.name);
         const platform::PictureFormat* format =
             platform::picture_format_named_by(QString::fromUtf8(c.name));
-        EXPECT_STREQ(format != nullptr ? format->encoder : "none",
+        EXPECT_STREQ(format != nullptr ? format->suffix : "none",
                      c.format != nullptr ? c.format : "none");
     }
 }
@@ -149,4 +154,59 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
               (QStringList{QStringLiteral("old.bmp"), QStringLiteral("old.png"),
                            QStringLiteral("plain-file")}));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/dragon-picture.png")));
+}
+
+// Memory that runs short while a PNG is encoded costs neither the old file nor leaves a new one.
+// In a process of its own, started afresh, so that the limit binds the encoder's allocations (see
+// png_encoder_test).
+TEST(PictureFile, MemoryRunningShortKeepsAnExistingFileAndLeavesNothingBeside) {
+    if (!test_support::address_space_can_be_limited())
+        GTEST_SKIP() << "the sanitizers' own memory cannot live under a limit";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString old_png = directory.filePath(QStringLiteral("old.png"));
+    const QByteArray old_content = "an older picture that must survive";
+    write_file(old_png, old_content);
+    const auto write_under_limit = [&] {
+        // Noise, which compresses to more than its pixels, and room for far less.
+        QImage noise(2000, 1500, QImage::Format_RGB32);
+        std::uint32_t state = 12345;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                noise.setPixel(x, y, 0xff000000u | state >> 8);
+            }
+        platform::PictureFileResult result;
+        {
+            const test_support::AddressSpaceLimit limit(2 << 20);
+            result = platform::write_picture_file(noise, old_png, platform::png_format());
+        }
+        if (result.written || result.error_number != ENOMEM || result.reason.isEmpty())
+            std::_Exit(1);
+        const bool kept = file_content(old_png) == old_content &&
+                          files_in(directory) == QStringList{QStringLiteral("old.png")};
+        std::_Exit(kept ? 0 : 2);
+    };
+    // The process runs this test afresh up to here, in a folder of its own, and checks there.
+    EXPECT_EXIT(write_under_limit(), testing::ExitedWithCode(0), "")
+        << "1: not the failure for want of memory, 2: the old file changed or a new one is left";
+}
+
+// A writer that runs out of memory on the way costs only the new file, whatever it throws from.
+TEST(PictureFile, AWriterThatThrowsForWantOfMemoryLeavesTheOldFile) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("old.png"));
+    const QByteArray old_content = "an older picture that must survive";
+    write_file(path, old_content);
+    const platform::FileWriteResult result = platform::replace_file(path, [](QIODevice& device) {
+        device.write("half of a new picture");
+        throw std::bad_alloc();
+        return QString();
+    });
+    EXPECT_FALSE(result.written());
+    EXPECT_EQ(result.error_number, ENOMEM);
+    EXPECT_EQ(file_content(path), old_content);
+    EXPECT_EQ(files_in(directory), QStringList{QStringLiteral("old.png")});
 }

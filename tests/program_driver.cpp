@@ -5,6 +5,7 @@
 #include "dialogs/dialog_templates.h"
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 
@@ -12,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +143,20 @@ QWidget* completion_box() {
 
 void close_message_box(QWidget* box) {
     on_window([=] { QTest::keyClick(box, Qt::Key_Return); });
+}
+
+std::unique_ptr<platform::SurfaceReadLock> hold_surface_once_drawn(QPoint pixel, QRgb colour) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        auto lock = std::make_unique<platform::SurfaceReadLock>();
+        if (platform::copy_surface(*lock, QRect(pixel, QSize(1, 1))).pixel(0, 0) == colour)
+            return lock;
+        if (waited.hasExpired(20000)) {
+            ADD_FAILURE() << "the drawing did not get to " << pixel.x() << ", " << pixel.y();
+            return nullptr;
+        }
+    }
 }
 
 bool wait_until_idle(int timeout_milliseconds) {

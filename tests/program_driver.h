@@ -6,9 +6,14 @@
 // message box's, whichever is running — just as they run for a real user.
 #pragma once
 
+#include "platform/surface/surface_lock.h"
 #include "tests/test_support.h"
 
+#include <QPoint>
+#include <QRgb>
+
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 class QAction;
@@ -60,6 +65,12 @@ QWidget* completion_box();
 
 // Closes a message box with its OK button, by a real key press.
 void close_message_box(QWidget* box);
+
+// The surface, taken for reading on this thread once the pixel shows the colour (null, with a
+// failure, after 20 seconds without it). A renderer that draws meanwhile releases the surface
+// after a line and waits for it before its next drawing call, so it stands still between two
+// edges for as long as the lock lives.
+std::unique_ptr<platform::SurfaceReadLock> hold_surface_once_drawn(QPoint pixel, QRgb colour);
 
 // Waits until the renderer has nothing to draw and has let go of the sequence, and the window
 // thread is at rest.

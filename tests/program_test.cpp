@@ -87,23 +87,6 @@ bool commands_done() {
     });
 }
 
-// The surface, taken for reading on this thread once the pixel shows the colour. A renderer that
-// draws meanwhile releases the surface after a line and waits for it before its next drawing call,
-// so it stands still between two edges for as long as the lock lives.
-std::unique_ptr<platform::SurfaceReadLock> hold_surface_once_drawn(QPoint pixel, QRgb colour) {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        auto lock = std::make_unique<platform::SurfaceReadLock>();
-        if (platform::copy_surface(*lock, QRect(pixel, QSize(1, 1))).pixel(0, 0) == colour)
-            return lock;
-        if (waited.hasExpired(20000)) {
-            ADD_FAILURE() << "the drawing did not get to " << pixel.x() << ", " << pixel.y();
-            return nullptr;
-        }
-    }
-}
-
 // Looks at draw_request from a thread of its own, as fast as it can, and notes what the sequence
 // holds at the first look that finds the request raised: the moment it goes up.
 class RequestWatch {

@@ -532,10 +532,15 @@ TEST_F(ReplacingFiles, MemoryThatRunsOutIsTheReasonAndTheProgramGoesOn) {
     if (address_space_is_the_sanitizers)
         GTEST_SKIP() << "the sanitizers reserve terabytes of address space, which a limit on it "
                         "would take from them; the plain build runs this";
+    // Each case in a new process of its own, started afresh: in this one, the threads of earlier
+    // writes (the PNG encoder's) have already reserved address space for their heaps, where
+    // allocations would find room whatever the limit.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const OpenFolder place;
     const QByteArray path = place.path("old.png");
     const QByteArray old_content = "an old picture";
-    // A PNG of noise is as large as the picture itself, and it is made in memory.
+    // A PNG of noise is larger than the picture's pixels, and its encoder holds it until it is
+    // whole.
     give_surface(3200, 2400);
     struct Shortage {
         const Writer& writer;
@@ -550,17 +555,22 @@ TEST_F(ReplacingFiles, MemoryThatRunsOutIsTheReasonAndTheProgramGoesOn) {
     };
     for (const Shortage& shortage : shortages) {
         SCOPED_TRACE(std::string(shortage.writer.name) + ", " + shortage.what);
-        put(path, old_content);
-        Outcome outcome;
-        {
-            const AddressSpaceLimit limit(shortage.more_bytes);
-            outcome = shortage.writer.write(path);
-        }
-        EXPECT_FALSE(outcome.written);
-        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("Невозможно выделить память")))
-            << outcome.reason.toStdString();
-        EXPECT_EQ(content_of(path), old_content);
-        EXPECT_EQ(names_in(place.path()), QStringList{"old.png"});
+        const auto write_under_limit = [&] {
+            put(path, old_content);
+            Outcome outcome;
+            {
+                const AddressSpaceLimit limit(shortage.more_bytes);
+                outcome = shortage.writer.write(path);
+            }
+            if (outcome.written ||
+                !outcome.reason.contains(QStringLiteral("Невозможно выделить память")))
+                std::_Exit(1);
+            const bool kept =
+                content_of(path) == old_content && names_in(place.path()) == QStringList{"old.png"};
+            std::_Exit(kept ? 0 : 2);
+        };
+        EXPECT_EXIT(write_under_limit(), testing::ExitedWithCode(0), "")
+            << "1: written, or for another reason; 2: the old file changed or a new one is left";
     }
     give_surface(41, 29);
 }

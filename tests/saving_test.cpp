@@ -1,6 +1,6 @@
 // Saving the surface as a picture file: the whole surface pixel for pixel as BMP or PNG, the save
-// dialog's filters and suffixes, the question before a file is replaced, the names it refuses, and
-// a failed save that keeps the old file and says so.
+// dialog's filters (SVG among them) and suffixes, the question before a file is replaced, the
+// names it refuses, and a failed save that keeps the old file and says so.
 #include "platform/files/picture_file.h"
 #include "platform/frame/standard_commands.h"
 #include "platform/window_services.h"
@@ -174,6 +174,9 @@ TEST_F(Saving, SavedPictureIsTheWholeSurfacePixelForPixel) {
         give_surface(size.width(), size.height());
         draw_test_pattern(size.width(), size.height());
         for (const platform::PictureFormat& format : platform::picture_formats()) {
+            // An SVG holds the edges that the program drew, not these pixels (svg_saving_test).
+            if (format.kind == platform::PictureKind::svg)
+                continue;
             SCOPED_TRACE(format.suffix);
             const QString path = directory.filePath(
                 QStringLiteral("picture-%1.%2").arg(size.width()).arg(format.suffix));
@@ -189,7 +192,7 @@ TEST_F(Saving, SavedPictureIsTheWholeSurfacePixelForPixel) {
               QFileInfo(directory.filePath(QStringLiteral("picture-1601.bmp"))).size());
 }
 
-TEST_F(Saving, SaveDialogAsksForABitmapFileFirstAndOffersPng) {
+TEST_F(Saving, SaveDialogAsksForABitmapFileFirstAndOffersPngAndSvg) {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     platform::configure_save_dialog(dialog);
@@ -205,6 +208,9 @@ TEST_F(Saving, SaveDialogAsksForABitmapFileFirstAndOffersPng) {
     choose_filter(dialog, 1);
     EXPECT_EQ(dialog.selectedNameFilter(), save_filters[1]);
     EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("png"));
+    choose_filter(dialog, 2);
+    EXPECT_EQ(dialog.selectedNameFilter(), save_filters[2]);
+    EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("svg"));
     choose_filter(dialog, 0);
     EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("bmp"));
 }

@@ -113,7 +113,8 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
         // The program's own texts.
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Сохранить"));
         EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("Bitmap Files(*.bmp)"),
-                                                      QStringLiteral("PNG Files(*.png)")}));
+                                                      QStringLiteral("PNG Files(*.png)"),
+                                                      QStringLiteral("SVG Files(*.svg)")}));
         // Qt's.
         EXPECT_EQ(button_text(dialog, QDialogButtonBox::AcceptRole), QStringLiteral("&Сохранить"));
         EXPECT_EQ(button_text(dialog, QDialogButtonBox::RejectRole), QStringLiteral("Отмена"));

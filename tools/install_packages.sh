@@ -7,16 +7,18 @@ set -euo pipefail
 # qt6-translations-l10n: Qt's own texts (its dialogs and menus) in Russian, as the program speaks.
 # qt6-wayland: Qt's Wayland platform plugin, so that the window opens natively in a Wayland
 # session; libwayland-dev and pkgconf: the program asks the Wayland compositor whether it answers.
+# zlib1g-dev: zlib, which the program's own PNG encoder compresses with.
 build_packages=(g++ cmake make pkgconf qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-                libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n)
+                libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n zlib1g-dev)
 # dpkg-dev: dpkg-shlibdeps, which cpack asks for the libraries the program needs; file: how cpack
 # tells the program's files from the others.
 package_packages=(dpkg-dev file)
 # weston: a real Wayland compositor for the end-to-end run, headless; desktop-file-utils and
-# appstream: the validators of the desktop entry and of the software centres' metadata.
+# appstream: the validators of the desktop entry and of the software centres' metadata;
+# librsvg2-bin: rsvg-convert, the independent renderer that the SVG files are checked with.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-               imagemagick python3 python3-pil zlib1g-dev lintian man-db weston
-               desktop-file-utils appstream)
+               imagemagick python3 python3-pil lintian man-db weston desktop-file-utils
+               appstream librsvg2-bin)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

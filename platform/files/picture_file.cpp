@@ -2,40 +2,46 @@
 #include "platform/files/picture_file.h"
 
 #include "platform/files/file_replacement.h"
+#include "platform/files/png_encoder.h"
+#include "platform/files/svg_writer.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 
 #include <array>
+#include <cassert>
+#include <cerrno>
+#include <new>
 
 namespace platform {
 
 namespace {
 
-// Qt writes an RGB32 image as a 24-bit uncompressed BMP, and as an 8-bit RGB PNG.
-constexpr std::array<PictureFormat, 2> formats{{
-    {"Bitmap Files(*.bmp)", "bmp", "BMP"},
-    {"PNG Files(*.png)", "png", "PNG"},
+// Qt writes an RGB32 image as a 24-bit uncompressed BMP.
+constexpr std::array<PictureFormat, 3> formats{{
+    {"Bitmap Files(*.bmp)", "bmp", PictureKind::bmp},
+    {"PNG Files(*.png)", "png", PictureKind::png},
+    {"SVG Files(*.svg)", "svg", PictureKind::svg},
 }};
 
 const QString encoding_failed = QStringLiteral("Рисунок не удалось закодировать.");
 const QString no_picture = QStringLiteral("Рисунка ещё нет.");
 
-// A BMP goes straight into the file, so that the largest surface is not held twice. A PNG, a
-// small fraction of the surface, is encoded in memory first: libpng prints a line of its own on
-// the standard error when a write fails under it.
+// An encoder's result as replace_file takes it: the reason, and memory that ran short thrown,
+// which replace_file tells with the system's error.
+QString content_reason(const FileWriteResult& result) {
+    if (result.error_number == ENOMEM)
+        throw std::bad_alloc();
+    return result.reason;
+}
+
+// Both go straight into the file, so that the largest surface is not held twice.
 QString encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
-    if (&format != &png_format())
-        return QImageWriter(&device, format.encoder).write(picture) ? QString() : encoding_failed;
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, format.encoder).write(picture))
-        return encoding_failed;
-    device.write(encoded);
-    return {};
+    assert(format.kind != PictureKind::svg && "an SVG is written from the picture's description");
+    if (format.kind == PictureKind::png)
+        return content_reason(write_png(picture, device));
+    return QImageWriter(&device, "BMP").write(picture) ? QString() : encoding_failed;
 }
 
 } // namespace
@@ -50,6 +56,10 @@ const PictureFormat& bmp_format() {
 
 const PictureFormat& png_format() {
     return formats[1];
+}
+
+const PictureFormat& svg_format() {
+    return formats[2];
 }
 
 const PictureFormat& picture_format_of_filter(const QString& filter) {
@@ -85,18 +95,32 @@ QString note_on(const QString& reason) {
     return {};
 }
 
+// The content into the file at the path, following a link only to a file whose name ends in the
+// format's suffix.
+template <typename Path>
+PictureFileResult write_content_at(const Path& path, const PictureFormat& format,
+                                   const ContentWriter& write_content) {
+    ReplacementRules rules;
+    const QByteArray ending = '.' + QByteArray(format.suffix);
+    rules.linked_name_ending = ending.constData();
+    const FileWriteResult result = replace_file(path, write_content, rules);
+    return {result.written(), result.error_number, result.reason,
+            result.note.isEmpty() ? note_on(result.reason) : result.note};
+}
+
 template <typename Path>
 PictureFileResult write_picture_at(const QImage& picture, const Path& path,
                                    const PictureFormat& format) {
     if (picture.isNull())
         return {false, 0, no_picture, note_on(no_picture)};
-    ReplacementRules rules;
-    const QByteArray ending = '.' + QByteArray(format.suffix);
-    rules.linked_name_ending = ending.constData();
-    const FileWriteResult result = replace_file(
-        path, [&](QIODevice& device) { return encode(picture, format, device); }, rules);
-    return {result.written(), result.error_number, result.reason,
-            result.note.isEmpty() ? note_on(result.reason) : result.note};
+    return write_content_at(path, format,
+                            [&](QIODevice& device) { return encode(picture, format, device); });
+}
+
+template <typename Path>
+PictureFileResult write_described_picture_at(const Path& path) {
+    return write_content_at(path, svg_format(),
+                            [](QIODevice& device) { return content_reason(write_svg(device)); });
 }
 
 } // namespace
@@ -109,6 +133,14 @@ PictureFileResult write_picture_file(const QImage& picture, const QByteArray& pa
 PictureFileResult write_picture_file(const QImage& picture, const QString& path,
                                      const PictureFormat& format) {
     return write_picture_at(picture, path, format);
+}
+
+PictureFileResult write_described_picture_file(const QByteArray& path) {
+    return write_described_picture_at(path);
+}
+
+PictureFileResult write_described_picture_file(const QString& path) {
+    return write_described_picture_at(path);
 }
 
 } // namespace platform

@@ -12,26 +12,32 @@ class QImage;
 
 namespace platform {
 
+// The raster formats hold the surface's pixels; an SVG holds the edges drawn on it, as the
+// program describes them (describe_picture), and needs no pixels.
+enum class PictureKind { bmp, png, svg };
+
 // One format: the save dialog's filter for it, the suffix that names it (and that the dialog adds
-// to a name without one), and the name of Qt's encoder.
+// to a name without one), and what kind of file it is.
 struct PictureFormat {
     const char* filter;
     const char* suffix;
-    const char* encoder;
+    PictureKind kind;
 };
 
 // Every format, in the save dialog's order. The first, an uncompressed 24-bit BMP, is the default;
-// the second, PNG, is as exact and far smaller.
+// the second, an 8-bit RGB PNG from our own encoder (png_encoder.h), is as exact and far
+// smaller; the third, SVG (svg_writer.h), gives the same pixels when rendered at scale 1.
 std::span<const PictureFormat> picture_formats();
 
 const PictureFormat& bmp_format();
 const PictureFormat& png_format();
+const PictureFormat& svg_format();
 
 // The format whose filter is the text; the default for any other text.
 const PictureFormat& picture_format_of_filter(const QString& filter);
 
-// The format that the file name's suffix names (".bmp" or ".png", in any case); null for any
-// other name.
+// The format that the file name's suffix names (".bmp", ".png" or ".svg", in any case); null for
+// any other name.
 const PictureFormat* picture_format_named_by(const QString& path);
 
 // The format of a picture written to the path: the one that its name names, otherwise the chosen
@@ -46,14 +52,18 @@ struct PictureFileResult {
     QString note;         // the command line's own words about it (see FileWriteResult)
 };
 
-// Writes the picture into the file in the format. It goes into a new file beside the target
-// first, which replaces the target only once it is whole (see replace_file), so that a failure
-// leaves an existing file as it was and nothing beside it. A link is followed only to a file
-// whose name ends in the format's suffix. The path is the system's bytes, or a name as Qt shows
-// it.
+// Writes the picture into the file in the raster format. It goes into a new file beside the
+// target first, which replaces the target only once it is whole (see replace_file), so that a
+// failure leaves an existing file as it was and nothing beside it. A link is followed only to a
+// file whose name ends in the format's suffix. The path is the system's bytes, or a name as Qt
+// shows it.
 PictureFileResult write_picture_file(const QImage& picture, const QByteArray& path,
                                      const PictureFormat& format);
 PictureFileResult write_picture_file(const QImage& picture, const QString& path,
                                      const PictureFormat& format);
+
+// Writes the picture that the program describes into the file as SVG, in the same way.
+PictureFileResult write_described_picture_file(const QByteArray& path);
+PictureFileResult write_described_picture_file(const QString& path);
 
 } // namespace platform

@@ -42,12 +42,14 @@ bool write_surface_file(text_view file_name) {
         QString::fromUtf16(file_name.data(), static_cast<qsizetype>(file_name.size()));
     const QByteArray path = platform::native_name_of_text(text);
     // The surface's own pixels, not a copy, under the lock for the whole write, so that the
-    // largest surface is not held twice.
+    // largest surface is not held twice; or the edges, which need no surface.
+    const platform::PictureFormat& format = platform::picture_format_for(text);
     platform::PictureFileResult result;
-    {
+    if (format.kind == platform::PictureKind::svg) {
+        result = platform::write_described_picture_file(path);
+    } else {
         const platform::SurfaceReadLock lock;
-        result = platform::write_picture_file(platform::surface_image(lock), path,
-                                              platform::picture_format_for(text));
+        result = platform::write_picture_file(platform::surface_image(lock), path, format);
     }
     if (!result.written)
         tell_not_written(path, result);

@@ -1,4 +1,4 @@
-// The platform's standard commands: save as BMP or PNG, print, full screen, About and exit.
+// The platform's standard commands: save as BMP, PNG or SVG, print, full screen, About and exit.
 #include "platform/frame/standard_commands.h"
 
 #include "platform/files/file_replacement.h"
@@ -195,12 +195,19 @@ QImage copy_to_write(QString& memory_failure) {
     return copy;
 }
 
-bool save_picture(const QString& path, const PictureFormat& format) {
+// A raster file of the surface's pixels, or an SVG of the edges that the program says it drew,
+// which needs no copy of them.
+PictureFileResult write_saved_picture(const QString& path, const PictureFormat& format) {
+    if (format.kind == PictureKind::svg)
+        return write_described_picture_file(path);
     QString memory_failure;
     const QImage picture = copy_to_write(memory_failure);
-    const PictureFileResult result = memory_failure.isEmpty()
-                                         ? write_picture_file(picture, path, format)
-                                         : PictureFileResult{false, ENOMEM, memory_failure, {}};
+    return memory_failure.isEmpty() ? write_picture_file(picture, path, format)
+                                    : PictureFileResult{false, ENOMEM, memory_failure, {}};
+}
+
+bool save_picture(const QString& path, const PictureFormat& format) {
+    const PictureFileResult result = write_saved_picture(path, format);
     if (!result.written)
         show_failure(save_caption, save_failure_text(path, result.reason));
     else

@@ -24,6 +24,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -46,8 +47,8 @@ constexpr QtOption qt_options[] = {
 };
 
 // The options of a picture besides --render, which they need.
-constexpr const char* picture_option_names[] = {"preset", "folds",  "edge",
-                                                "turns",  "colour", "verbose"};
+constexpr const char* picture_option_names[] = {"preset", "folds", "edge", "turns",  "colour",
+                                                "size",   "start", "fit",  "verbose"};
 
 // The picture's numbers, with their ranges from the program's tables.
 struct NumberOption {
@@ -105,12 +106,16 @@ struct Options {
     QCommandLineOption edge{QStringLiteral("edge"), {}, QStringLiteral("NUMBER")};
     QCommandLineOption turns{QStringLiteral("turns"), {}, QStringLiteral("WORD")};
     QCommandLineOption colour{QStringLiteral("colour"), {}, QStringLiteral("WORD")};
+    QCommandLineOption size{QStringLiteral("size"), {}, QStringLiteral("WxH")};
+    QCommandLineOption start{QStringLiteral("start"), {}, QStringLiteral("X,Y")};
+    QCommandLineOption fit{QStringLiteral("fit")};
     QCommandLineOption verbose{QStringLiteral("verbose")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")}};
 
     void add_to(QCommandLineParser& parser) const {
-        parser.addOptions({render, preset, folds, edge, turns, colour, verbose, help, version});
+        parser.addOptions(
+            {render, preset, folds, edge, turns, colour, size, start, fit, verbose, help, version});
         for (const QtOption& qt : qt_options) {
             QCommandLineOption option(QLatin1StringView(qt.name));
             if (qt.takes_value)
@@ -216,6 +221,67 @@ std::optional<qsizetype> word_value(const QString& value, const char* name,
     return std::nullopt;
 }
 
+// Two whole numbers joined by the separator ("3840x2160", "-20,35"), each within the range; a
+// mistake that says what is wanted otherwise.
+std::optional<std::pair<std::int32_t, std::int32_t>>
+number_pair(const QString& value, const char* name, QChar separator, const char* form,
+            const ValueRange& range, QString& problem) {
+    const QStringList parts = value.split(separator);
+    bool both_numbers = parts.size() == 2;
+    std::int32_t numbers[2] = {};
+    for (qsizetype index = 0; both_numbers && index < 2; ++index) {
+        bool is_number = false;
+        const int number = parts[index].toInt(&is_number, 10);
+        both_numbers = is_number && number >= range.lowest && number <= range.highest;
+        numbers[index] = number;
+    }
+    if (both_numbers)
+        return std::pair{numbers[0], numbers[1]};
+    problem = QStringLiteral("%1 %2: must be %3, each a whole number from %4 to %5")
+                  .arg(option_text(name), quoted(value), QLatin1StringView(form))
+                  .arg(range.lowest)
+                  .arg(range.highest);
+    return std::nullopt;
+}
+
+// Where the dragon stands: --size, --start and --fit into the request. A chosen size fits the
+// dragon unless a first corner is chosen too; a first corner and a fit exclude each other.
+bool read_placement(const QCommandLineParser& parser, PictureRequest& request, QString& problem) {
+    const PictureChoices& choices = picture_choices;
+    if (parser.isSet(QStringLiteral("size"))) {
+        const std::optional<QString> value = single_value(parser, "size", problem);
+        if (!value)
+            return false;
+        const auto size =
+            number_pair(*value, "size", u'x', "WIDTHxHEIGHT", choices.surface_sides, problem);
+        if (!size)
+            return false;
+        request.width = size->first;
+        request.height = size->second;
+    }
+    if (parser.isSet(QStringLiteral("start"))) {
+        const std::optional<QString> value = single_value(parser, "start", problem);
+        if (!value)
+            return false;
+        const auto start =
+            number_pair(*value, "start", u',', "X,Y", choices.start_coordinates, problem);
+        if (!start)
+            return false;
+        request.start_given = 1;
+        request.start_x = start->first;
+        request.start_y = start->second;
+    }
+    const bool fit = parser.isSet(QStringLiteral("fit"));
+    if (fit && request.start_given) {
+        problem = QStringLiteral("--fit and --start %1: the dragon is either fitted or starts "
+                                 "where you say; give one of them")
+                      .arg(quoted(parser.value(QStringLiteral("start"))));
+        return false;
+    }
+    request.fit = fit || (request.width != 0 && !request.start_given) ? 1 : 0;
+    return true;
+}
+
 // The request of the command line, or the one line about its first mistake. The file name is
 // checked by its extension only; the file itself is not touched.
 std::optional<PictureRequest> read_picture_request(const QCommandLineParser& parser,
@@ -224,12 +290,14 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
     const std::optional<QString> render = single_value(parser, "render", problem);
     if (!render)
         return std::nullopt;
-    if (picture_format_named_by(*render) == nullptr) {
-        problem = QStringLiteral("--render %1: the file name must end in .bmp or .png")
+    const PictureFormat* format = picture_format_named_by(*render);
+    if (format == nullptr) {
+        problem = QStringLiteral("--render %1: the file name must end in .bmp, .png or .svg")
                       .arg(quoted(*render));
         return std::nullopt;
     }
     file_name = *render;
+    request.edges_only = format->kind == PictureKind::svg ? 1 : 0;
     for (const NumberOption& number : number_options()) {
         const std::optional<QString> value = single_value(parser, number.name, problem);
         if (!value)
@@ -247,6 +315,7 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         }
         request.*number.field = given;
     }
+    request.edge_given = parser.isSet(QStringLiteral("edge")) ? 1 : 0;
     if (parser.isSet(QStringLiteral("turns"))) {
         const std::optional<QString> value = single_value(parser, "turns", problem);
         if (!value)
@@ -270,7 +339,13 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         else
             request.colour_choice = static_cast<std::int32_t>(*colour) + 1;
     }
+    if (!read_placement(parser, request, problem))
+        return std::nullopt;
     return request;
+}
+
+QString pixels_text(std::int32_t count) {
+    return count == 1 ? QStringLiteral("1 pixel") : QStringLiteral("%1 pixels").arg(count);
 }
 
 int cannot_start_thread(const QString& reason) {
@@ -318,16 +393,24 @@ int make_picture(char* program_name, PictureRequest request, const QString& file
         return status_not_written;
     }
     if (!result.surface_opened) {
-        const SurfaceChoice& surface = picture_choices.surfaces[request.video_choice - 1];
         say(stderr, QStringLiteral("dragon: not enough memory for a %1 x %2 surface\n")
-                        .arg(surface.width)
-                        .arg(surface.height));
+                        .arg(result.width)
+                        .arg(result.height));
     }
     if (verbose) {
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
-        say(stderr,
-            QStringLiteral("dragon: %1 edges, %2 ms\n").arg(result.edge_count).arg(took.count()));
+        const QString edges = pixels_text(result.edge_length);
+        say(stderr, QStringLiteral("dragon: %1 edges of %2, %3 ms\n")
+                        .arg(result.edge_count)
+                        .arg(edges)
+                        .arg(took.count()));
+        if (!result.fitted_whole)
+            say(stderr, QStringLiteral("dragon: the whole dragon does not fit on %1 x %2 with "
+                                       "edges of %3; it is centred and cut at the borders\n")
+                            .arg(result.width)
+                            .arg(result.height)
+                            .arg(edges));
     }
     return result.written ? status_done : status_not_written;
 }

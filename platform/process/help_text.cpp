@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <span>
 
 namespace platform {
@@ -94,11 +95,11 @@ QString help_text() {
         "  dragon --help | --version\n"
         "\n"
         "Picture options; all but --render may be left out:\n");
-    text +=
-        option_entry(QStringLiteral("--render FILE"),
-                     {QStringLiteral("the picture's file: .bmp (24 bits, uncompressed) or "
-                                     ".png; an existing"),
-                      QStringLiteral("file is replaced only once the new one is written whole")});
+    text += option_entry(
+        QStringLiteral("--render FILE"),
+        {QStringLiteral("the picture's file: .bmp (24 bits, uncompressed), .png, or .svg (the"),
+         QStringLiteral("edges as lines, the same pixels when rendered at scale 1); an existing"),
+         QStringLiteral("file is replaced only once the new one is written whole")});
     text += option_entry(QStringLiteral("--preset ") + range_text(preset_range()),
                          QStringList{QStringLiteral("the surface, as the video memory question "
                                                     "offers it; default %1")
@@ -121,8 +122,36 @@ QString help_text() {
                          {QStringLiteral("one colour on grey, or the %1-colour gradient on white; "
                                          "default %2")
                               .arg(QString::number(choices.gradient_length), default_colour)});
+    const ValueRange& sides = choices.surface_sides;
+    const std::int64_t largest_surface_bytes = std::int64_t{sides.highest} * sides.highest * 4;
+    text += option_entry(
+        QStringLiteral("--size WxH"),
+        {QStringLiteral("the surface in pixels instead of the preset's, each side %1-%2;")
+             .arg(sides.lowest)
+             .arg(sides.highest),
+         QStringLiteral("the rest of the preset stays, and the dragon is fitted unless --start"),
+         QStringLiteral("is given. A .bmp or .png needs 4 bytes of memory a pixel for its"),
+         QStringLiteral("surface, %1 GiB for %2 x %2; an .svg needs no surface")
+             .arg(largest_surface_bytes >> 30)
+             .arg(sides.highest)});
+    const ValueRange& starts = choices.start_coordinates;
+    text += option_entry(
+        QStringLiteral("--start X,Y"),
+        {QStringLiteral("the dragon's first corner in pixels of the surface, each a whole"),
+         QStringLiteral("number from %1 to %2; default: the preset's start point")
+             .arg(starts.lowest)
+             .arg(starts.highest)});
+    text += option_entry(
+        QStringLiteral("--fit"),
+        {QStringLiteral("the whole dragon in the middle of the surface, with the longest edge"),
+         QStringLiteral("from %1 to %2 that lets it fit (an --edge that is given is kept);")
+             .arg(choices.edge_lengths.lowest)
+             .arg(choices.edge_lengths.highest),
+         QStringLiteral("where not even %1 fits, it is centred and cut at the borders")
+             .arg(choices.edge_lengths.lowest)});
     text += option_entry(QStringLiteral("--verbose"),
-                         {QStringLiteral("tell how many edges were drawn and how long it took")});
+                         {QStringLiteral("tell how many edges were drawn and how long it took,"),
+                          QStringLiteral("and when a fitted dragon is cut at the borders")});
     text += option_entry(QStringLiteral("-h, --help"), {QStringLiteral("this text")});
     text +=
         option_entry(QStringLiteral("-v, --version"), {QStringLiteral("the program's version")});

@@ -175,8 +175,18 @@ rgb_colour edge_colour(const Dragon& dragon, std::int64_t k) {
 }
 
 Point start_point(const Dragon& dragon) {
+    if (dragon.start)
+        return *dragon.start;
     const Preset& row = preset(dragon.video_choice);
     return dragon.alternating_turns ? row.start_alternating : row.start_one_way;
+}
+
+int surface_width(const Dragon& dragon) {
+    return dragon.width.value_or(preset(dragon.video_choice).width);
+}
+
+int surface_height(const Dragon& dragon) {
+    return dragon.height.value_or(preset(dragon.video_choice).height);
 }
 
 int first_code(const Dragon& dragon) {
@@ -203,15 +213,15 @@ Bounds curve_bounds(const Dragon& dragon) {
 }
 
 std::int64_t last_edge_on_surface(const Dragon& dragon) {
-    const Preset& row = preset(dragon.video_choice);
     const auto codes =
         direction_codes(first_code(dragon), dragon.fold_count, dragon.alternating_turns);
     Point at = start_point(dragon);
     std::int64_t last = 0;
     for (std::int64_t k = 1; k <= edge_count(dragon); ++k) {
         bool on_surface = false;
-        at = walk_edge(at, codes[static_cast<std::size_t>(k - 1)], dragon.edge_length, row.width,
-                       row.height, [&](int, int) { on_surface = true; });
+        at = walk_edge(at, codes[static_cast<std::size_t>(k - 1)], dragon.edge_length,
+                       surface_width(dragon), surface_height(dragon),
+                       [&](int, int) { on_surface = true; });
         if (on_surface)
             last = k;
     }
@@ -219,8 +229,8 @@ std::int64_t last_edge_on_surface(const Dragon& dragon) {
 }
 
 Picture render(const Dragon& dragon, std::optional<std::int64_t> edges_drawn) {
-    const Preset& row = preset(dragon.video_choice);
-    Picture picture(row.width, row.height, background_colour(dragon));
+    const int width = surface_width(dragon), height = surface_height(dragon);
+    Picture picture(width, height, background_colour(dragon));
     const auto codes =
         direction_codes(first_code(dragon), dragon.fold_count, dragon.alternating_turns);
     const std::int64_t last =
@@ -228,8 +238,8 @@ Picture render(const Dragon& dragon, std::optional<std::int64_t> edges_drawn) {
     Point at = start_point(dragon);
     for (std::int64_t k = 1; k <= last; ++k) {
         const rgb_colour colour = edge_colour(dragon, k);
-        at = walk_edge(at, codes[static_cast<std::size_t>(k - 1)], dragon.edge_length, row.width,
-                       row.height, [&](int x, int y) { picture.at(x, y) = colour; });
+        at = walk_edge(at, codes[static_cast<std::size_t>(k - 1)], dragon.edge_length, width,
+                       height, [&](int x, int y) { picture.at(x, y) = colour; });
     }
     return picture;
 }

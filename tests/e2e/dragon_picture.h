@@ -41,7 +41,8 @@ constexpr int preset_count = 5;
 // The preset for a video memory choice of 1 to 5.
 const Preset& preset(int video_choice);
 
-// What the user chose for one drawing.
+// What the user chose for one drawing. A picture made without a window may also have a surface
+// of its own size and a first corner of its own instead of the preset's.
 struct Dragon {
     int video_choice = 3;
     int fold_count = 10;
@@ -49,7 +50,14 @@ struct Dragon {
     bool alternating_turns = false;
     int colour_choice = 2; // 1 to 4, the single colour
     bool multicolour = false;
+    std::optional<int> width = std::nullopt;
+    std::optional<int> height = std::nullopt;
+    std::optional<Point> start = std::nullopt;
 };
+
+// The surface of the dragon: its own size, or the preset's.
+int surface_width(const Dragon& dragon);
+int surface_height(const Dragon& dragon);
 
 // Direction codes: 1 left, 2 down, 3 right, 4 up, y growing downwards.
 constexpr int code_left = 1;

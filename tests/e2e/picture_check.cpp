@@ -1,7 +1,8 @@
 // dragon_picture_check: works out the picture of a dragon and checks a saved BMP or PNG against it.
 //
 //   dragon_picture_check --preset 1..5 --folds 1..23 --edge 1..25 --turns one-way|alternating
-//                        --colour 1..4|multi  ACTION
+//                        --colour 1..4|multi [--size WxH] [--start X,Y]  ACTION
+//   --size and --start give the surface and the first corner instead of the preset's.
 //   ACTION: --write-expected FILE    the finished picture as a BMP
 //           --check FILE             FILE must be the finished picture, pixel for pixel
 //           --check-stopped FILE     FILE must be the picture of a drawing stopped part way
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 
 using namespace dragon_picture;
 
@@ -35,7 +37,8 @@ struct Options {
     std::fprintf(stderr,
                  "dragon_picture_check: %s\n"
                  "usage: dragon_picture_check --preset 1..5 --folds 1..23 --edge 1..25\n"
-                 "       --turns one-way|alternating --colour 1..4|multi\n"
+                 "       --turns one-way|alternating --colour 1..4|multi [--size WxH]\n"
+                 "       [--start X,Y]\n"
                  "       (--write-expected FILE | --check FILE | --check-stopped FILE | --bounds)\n"
                  "       [--expected-out FILE] [--diff-out FILE]\n",
                  problem.c_str());
@@ -49,6 +52,22 @@ int number_in(const std::string& text, int low, int high, const char* what) {
         usage(std::string(what) + " must be " + std::to_string(low) + " to " +
               std::to_string(high));
     return static_cast<int>(value);
+}
+
+// Two whole numbers joined by the separator, each from low to high.
+std::pair<long long, long long> number_pair(const std::string& text, char separator, long long low,
+                                            long long high, const char* what) {
+    const std::size_t joint = text.find(separator);
+    if (joint == std::string::npos)
+        usage(std::string(what) + " must be two numbers joined by '" + separator + "'");
+    const auto number = [&](const std::string& part) {
+        char* end = nullptr;
+        const long long value = std::strtoll(part.c_str(), &end, 10);
+        if (part.empty() || *end != '\0' || value < low || value > high)
+            usage(std::string(what) + " holds a number out of range: " + part);
+        return value;
+    };
+    return {number(text.substr(0, joint)), number(text.substr(joint + 1))};
 }
 
 Options parse(int argc, char** argv) {
@@ -89,6 +108,17 @@ Options parse(int argc, char** argv) {
     dragon.multicolour = values["--colour"] == "multi";
     if (!dragon.multicolour)
         dragon.colour_choice = number_in(values["--colour"], 1, 4, "--colour");
+    if (values.count("--size")) {
+        const auto [width, height] = number_pair(values["--size"], 'x', 1, 1 << 16, "--size");
+        dragon.width = static_cast<int>(width);
+        dragon.height = static_cast<int>(height);
+    }
+    if (values.count("--start")) {
+        const auto [x, y] = number_pair(values["--start"], ',', -(1LL << 40), 1LL << 40, "--start");
+        dragon.start = Point{x, y};
+    }
+    values.erase("--size");
+    values.erase("--start");
     options.expected_out = values["--expected-out"];
     options.diff_out = values["--diff-out"];
     values.erase("--preset");

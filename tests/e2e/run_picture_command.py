@@ -6,10 +6,14 @@ QT_QPA_PLATFORM and XDG_RUNTIME_DIR unset), and with DISPLAY naming an X display
 exist while QT_QPA_PLATFORM asks for X. Neither may matter.
 
 - Pictures: a table of cases (every preset, both turn modes, the single colours and the gradient,
-  edges longer than 1, a few fold counts, BMP and PNG). Each must exit 0 and print nothing, and
-  its file must be, pixel for pixel, the picture that dragon_picture_check works out on its own
-  from the closed turn rule, with the defaults that the interactive program would use for every
-  option left out. The two settings must give the same file.
+  edges longer than 1, a few fold counts, BMP, PNG and SVG, surfaces of other sizes, first
+  corners given, dragons fitted). Each must exit 0 and print nothing, and its file must be, pixel
+  for pixel, the picture that dragon_picture_check works out on its own from the closed turn
+  rule, with the defaults that the interactive program would use for every option left out. An
+  SVG is rendered first by an independent renderer, rsvg-convert at scale 1. Where the dragon is
+  fitted, this script works out the polyline's box itself, walking the directions of the closed
+  turn rule, and from it the edge length and the first corner that the fit rule gives; the
+  checker then draws the dragon there. The two settings must give the same file.
 - Mistakes: every bad option once, an unknown option, a stray argument, a picture option without
   --render, an unknown extension. Each must exit 2 with one line on the standard error that names
   the option, the value and what is allowed, and touch no file.
@@ -27,7 +31,8 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
   not the one that reading it as UTF-8 would give; --help and --version to a full standard
   output exit 1 with a line; a FIFO, a device and a socket are refused in English alone.
 - Too little memory (a real limit of the address space, RLIMIT_AS): a surface that the memory
-  cannot hold, and a drawing thread whose stack cannot be had. Each must exit 1 with one line
+  cannot hold (a preset's, and the largest size), a drawing thread whose stack cannot be had, and
+  every limit just below what a PNG of the largest dragon needs. Each must exit 1 with one line
   that says so, and write nothing. The sanitizers reserve more address space than any such limit
   allows, so their builds (--sanitized) leave these out.
 - --help lists every option with its range and default; --version prints the About text's first
@@ -36,6 +41,8 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
 
     run_picture_command.py --dragon BUILD/dragon --checker BUILD/tests/e2e/dragon_picture_check
                            --work-dir FOLDER [--sanitized]
+
+--sanitized also leaves out the largest surface, whose gigabyte the sanitizers multiply.
 
 Only the Python standard library is used.
 """
@@ -59,9 +66,55 @@ NO_DISPLAY_MESSAGE = ("dragon: no display to show the window on (DISPLAY is not 
                       "    xvfb-run -a -s '-screen 0 1920x1080x24' dragon\n")
 COMMAND_TIMEOUT_SECONDS = 120
 
-# The preset's own fold count, which a picture without --folds gets.
+# The presets: the surface, the own fold count that a picture without --folds gets, and the
+# direction of the first edge one way and alternating (1 left, 2 down, 3 right, 4 up).
+PRESET_SIZES = {1: (640, 480), 2: (1152, 864), 3: (1600, 1200), 4: (2260, 1750), 5: (3200, 2400)}
 PRESET_FOLDS = {1: 17, 2: 19, 3: 20, 4: 21, 5: 22}
+PRESET_FIRST_CODES = {1: (4, 3), 2: (1, 3), 3: (1, 3), 4: (4, 3), 5: (4, 1)}
 COLOUR_NUMBERS = {"white": "1", "green": "2", "pink": "3", "blue": "4", "gradient": "multi"}
+LONGEST_EDGE = 25
+
+
+def turn_after_edge(i, alternating):
+    """The closed rule of the paper-folding sequence: with i = 2^v * m, m odd, fold v + 1 made the
+    crease after edge i, and it bends as its fold did where m mod 4 is 1. One way, every fold
+    turns left (+1); alternating, the odd folds turn right."""
+    v = (i & -i).bit_length() - 1
+    sign = -1 if alternating and (v + 1) % 2 == 1 else 1
+    return sign if (i >> v) % 4 == 1 else -sign
+
+
+BOXES = {}
+
+
+def polyline_box(first_code, folds, alternating):
+    """The extremes of the corners, in edges from the first corner: min_x, max_x, min_y, max_y."""
+    key = (first_code, folds, alternating)
+    if key not in BOXES:
+        step_x, step_y = (0, -1, 0, 1, 0), (0, 0, 1, 0, -1)
+        code, x, y = first_code, 0, 0
+        min_x = max_x = min_y = max_y = 0
+        for i in range(1, (1 << folds) + 1):
+            if i > 1:
+                code = (code - 1 + turn_after_edge(i - 1, alternating)) % 4 + 1
+            x += step_x[code]
+            y += step_y[code]
+            min_x, max_x, min_y, max_y = min(min_x, x), max(max_x, x), min(min_y, y), max(max_y, y)
+        BOXES[key] = (min_x, max_x, min_y, max_y)
+    return BOXES[key]
+
+
+def fitted(box, width, height, edge):
+    """The fit rule: the longest edge from 1 to 25 with which the box fits (or the edge given,
+    or 1), and the first corner that centres the box, by floor division."""
+    min_x, max_x, min_y, max_y = box
+    if edge is None:
+        fitting = [length for length in range(1, LONGEST_EDGE + 1)
+                   if (max_x - min_x) * length <= width - 1 and (max_y - min_y) * length <= height - 1]
+        edge = max(fitting, default=1)
+    start_x = (width - 1 - (max_x - min_x) * edge) // 2 - min_x * edge
+    start_y = (height - 1 - (max_y - min_y) * edge) // 2 - min_y * edge
+    return edge, start_x, start_y
 
 
 @dataclasses.dataclass(frozen=True)
@@ -73,21 +126,39 @@ class Picture:
     edge: int = None
     turns: str = None
     colour: str = None
+    size: str = None  # "WxH"
+    start: str = None  # "X,Y"
+    fit: bool = False
     extension: str = "bmp"
     extra: tuple = ()  # more arguments, which must change nothing
+    large: bool = False  # too large for the sanitizers' builds
 
     def arguments(self, path):
         given = [("--preset", self.preset), ("--folds", self.folds), ("--edge", self.edge),
-                 ("--turns", self.turns), ("--colour", self.colour)]
+                 ("--turns", self.turns), ("--colour", self.colour), ("--size", self.size),
+                 ("--start", self.start)]
         return (["--render", path] + [text for option, value in given if value is not None
-                                      for text in (option, str(value))] + list(self.extra))
+                                      for text in (option, str(value))] +
+                (["--fit"] if self.fit else []) + list(self.extra))
 
     def checker_arguments(self):
-        """The same dragon for the checker, with the interactive program's defaults filled in."""
+        """The same dragon for the checker, with the interactive program's defaults filled in,
+        and where it is fitted, the edge length and first corner that the fit rule gives."""
         preset = self.preset or 3
-        return ["--preset", str(preset), "--folds", str(self.folds or PRESET_FOLDS[preset]),
-                "--edge", str(self.edge or 1), "--turns", self.turns or "one-way",
-                "--colour", COLOUR_NUMBERS[self.colour or "green"]]
+        folds = self.folds or PRESET_FOLDS[preset]
+        alternating = self.turns == "alternating"
+        edge = self.edge or 1
+        size = tuple(map(int, self.size.split("x"))) if self.size else PRESET_SIZES[preset]
+        placement = ["--size", f"{size[0]}x{size[1]}"]
+        if self.start:
+            placement += ["--start", self.start]
+        elif self.fit or self.size:
+            first_code = PRESET_FIRST_CODES[preset][1 if alternating else 0]
+            edge, x, y = fitted(polyline_box(first_code, folds, alternating), *size, self.edge)
+            placement += ["--start", f"{x},{y}"]
+        return ["--preset", str(preset), "--folds", str(folds), "--edge", str(edge),
+                "--turns", self.turns or "one-way",
+                "--colour", COLOUR_NUMBERS[self.colour or "green"]] + placement
 
 
 PICTURES = [
@@ -112,6 +183,45 @@ PICTURES = [
             edge=25, colour="white"),
     Picture("upper-case extension, Qt's options ignored", preset=2, folds=9, edge=7,
             extension="BMP", extra=("-platform", "xcb", "-style", "fusion")),
+    # First corners and sizes of one's own.
+    Picture("a first corner on the preset's surface, partly off it", preset=1, folds=14,
+            start="-40,300", colour="pink"),
+    Picture("a first corner far beyond 16 bits, the dragon reaching back", preset=1, folds=21,
+            edge=25, start="70000,-40000", colour="white"),
+    Picture("a size of one's own with a first corner", size="500x300", start="120,200",
+            folds=13, edge=2, turns="alternating", colour="gradient", extension="png"),
+    # Fitted.
+    Picture("fitted on the preset's surface", preset=5, folds=16, fit=True),
+    Picture("fitted on a size of one's own: a 3840 x 2160 wallpaper", size="3840x2160",
+            folds=20, colour="gradient", extension="png"),
+    Picture("fitted, the edge given kept", size="800x600", folds=12, edge=3, turns="alternating",
+            colour="blue"),
+    Picture("fitted, tall and thin", size="16x4000", folds=10, turns="alternating"),
+    Picture("fitted, order 23 into 16 x 16: cut at the borders", size="16x16", folds=23),
+    Picture("fitted, order 23 with edge 25 into 16 x 16: far beyond 16 bits", size="16x16",
+            folds=23, edge=25, colour="gradient"),
+    Picture("the largest size, fitted", size="16384x16384", folds=12, colour="gradient",
+            extension="png", large=True),
+    # SVG, rendered by rsvg-convert.
+    Picture("svg every default", extension="svg"),
+    Picture("svg preset 1 white alternating, edge 2", preset=1, folds=14, edge=2,
+            turns="alternating", colour="white", extension="svg"),
+    Picture("svg preset 2 gradient, edge 3", preset=2, folds=15, edge=3, colour="gradient",
+            extension="svg"),
+    Picture("svg preset 3 gradient alternating, edge 1", preset=3, colour="gradient",
+            turns="alternating", extension="svg"),
+    Picture("svg preset 4 pink alternating, edge 7", preset=4, folds=13, edge=7,
+            turns="alternating", colour="pink", extension="svg"),
+    Picture("svg preset 5 blue, order 23", preset=5, folds=23, colour="blue", extension="svg"),
+    Picture("svg preset 5 gradient, order 23", preset=5, folds=23, colour="gradient",
+            extension="svg"),
+    Picture("svg preset 2 green, edge 25", preset=2, folds=11, edge=25, extension="svg"),
+    Picture("svg gradient, edge 25, alternating", preset=1, folds=10, edge=25,
+            turns="alternating", colour="gradient", extension="svg"),
+    Picture("svg fitted 3840 x 2160 gradient", size="3840x2160", folds=18, colour="gradient",
+            extension="svg"),
+    Picture("svg fitted, order 23 with edge 25 into 16 x 16", size="16x16", folds=23, edge=25,
+            colour="gradient", extension="svg"),
 ]
 
 
@@ -144,7 +254,21 @@ MISTAKES = [
             ("--edge needs a value", "dragon --help")),
     Mistake("an empty value", ("--render", "TARGET", "--preset", ""), ("--preset ''", "1 to 5")),
     Mistake("an empty file name", ("--render", ""), ("--render ''", ".bmp", ".png")),
-    Mistake("unknown extension", ("--render", "NEW.gif"), ("--render 'NEW.gif'", ".bmp", ".png")),
+    Mistake("unknown extension", ("--render", "NEW.gif"),
+            ("--render 'NEW.gif'", ".bmp", ".png", ".svg")),
+    Mistake("size too small", ("--render", "TARGET", "--size", "15x100"),
+            ("--size '15x100'", "WIDTHxHEIGHT", "16 to 16384")),
+    Mistake("size too large", ("--render", "TARGET", "--size", "640x16385"),
+            ("--size '640x16385'", "16 to 16384")),
+    Mistake("size not two numbers", ("--render", "TARGET", "--size", "640"),
+            ("--size '640'", "WIDTHxHEIGHT")),
+    Mistake("start not two numbers", ("--render", "TARGET", "--start", "10;20"),
+            ("--start '10;20'", "X,Y", "-1000000000 to 1000000000")),
+    Mistake("start out of range", ("--render", "TARGET", "--start", "0,-1000000001"),
+            ("--start '0,-1000000001'", "-1000000000 to 1000000000")),
+    Mistake("fit and start together", ("--render", "TARGET", "--fit", "--start", "1,2"),
+            ("--fit", "--start '1,2'", "one of them")),
+    Mistake("size without --render", ("--size", "100x100"), ("--size", "--render")),
     Mistake("unknown option with a picture", ("--render", "TARGET", "--bogus"),
             ("unknown option --bogus", "dragon --help")),
     Mistake("unknown option for the window", ("-bogus",), ("unknown option -bogus", "dragon --help")),
@@ -155,13 +279,17 @@ MISTAKES = [
 
 # What --help must say of each option: its name, range or words, and default.
 HELP_ENTRIES = {
-    "--render": ("FILE", ".bmp", ".png"),
+    "--render": ("FILE", ".bmp", ".png", ".svg"),
     "--preset": ("1-5", "default 3", "1: 512 Kb, 640 x 480", "2: 1 Mb, 1152 x 864",
                  "3: 2 Mb, 1600 x 1200", "4: 4 Mb, 2260 x 1750", "5: 8 Mb, 3200 x 2400"),
     "--folds": ("1-23", "17, 19, 20, 21 and 22"),
     "--edge": ("1-25", "default 1"),
     "--turns": ("one-way|alternating", "default one-way"),
     "--colour": ("white|green|pink|blue|gradient", "768-colour gradient", "default green"),
+    "--size": ("WxH", "16-16384", "fitted unless --start", "1 GiB for 16384 x 16384"),
+    "--start": ("X,Y", "-1000000000 to 1000000000", "default: the preset's start point"),
+    "--fit": ("middle of the surface", "from 1 to 25", "--edge that is given is kept",
+              "cut at the borders"),
     "--verbose": (),
     "--help": ("-h",),
     "--version": ("-v",),
@@ -254,8 +382,15 @@ def check_picture(runner, picture, environments):
         expect(all(other == first for other in others), "the two settings gave different files")
         expect(len(os.listdir(folder)) == len(environments),
                f"the folder holds more than the pictures: {os.listdir(folder)}")
-        signature = b"\x89PNG" if picture.extension.lower() == "png" else b"BM"
-        expect(first.startswith(signature), f"the file is not a {picture.extension.upper()} file")
+        signatures = {"png": b"\x89PNG", "svg": b"<?xml", "bmp": b"BM"}
+        expect(first.startswith(signatures[picture.extension.lower()]),
+               f"the file is not a {picture.extension.upper()} file")
+        if picture.extension.lower() == "svg":
+            rendered = path + ".png"
+            renderer = subprocess.run(["rsvg-convert", "-o", rendered, path],
+                                      capture_output=True, text=True)
+            expect(renderer.returncode == 0, f"rsvg-convert: {renderer.stderr.strip()}")
+            path = rendered
         verdict = subprocess.run([runner.checker] + picture.checker_arguments() +
                                  ["--check", path], capture_output=True, text=True)
         expect(verdict.returncode == 0, verdict.stdout.strip() + verdict.stderr.strip())
@@ -756,8 +891,57 @@ def check_memory_limits(runner, environments):
                            environment, address_space_limit(limit, stack_bytes=2 * limit << 20),
                            "could not start a thread", setting, folder)
 
+    def largest_surface_beyond_memory():
+        folder = runner.folder("memory largest surface")
+        for setting, environment in environments.items():
+            # Far more than a preset's surface, far less than the largest one's gigabyte.
+            limit = least_address_space(environment) + 256
+            expect_refused(["--render", os.path.join(folder, "large.png"), "--size",
+                            "16384x16384"], environment, address_space_limit(limit),
+                           "not enough memory for a 16384 x 16384 surface", setting, folder)
+
+    def png_beyond_memory():
+        # The least address space in which the PNG of the largest dragon on the largest preset is
+        # written, found as for the smallest picture; below it, some part of the picture's road
+        # (the surface, the drawing thread, the encoder's buffers) finds no memory, and each must
+        # say so and leave no file. Just below, that is the encoder.
+        folder = runner.folder("memory png")
+        arguments = ["--render", os.path.join(folder, "large.png"), "--preset", "5", "--folds",
+                     "23", "--colour", "gradient"]
+        for setting, environment in environments.items():
+            low, high = 16, 4096
+            while high - low > 1:
+                middle = (low + high) // 2
+                made = runner.run(arguments, environment, preexec=address_space_limit(middle))
+                if made.returncode == 0:
+                    high = middle
+                else:
+                    low = middle
+                for name in os.listdir(folder):
+                    os.remove(os.path.join(folder, name))
+            # Threads take memory in steps that the layout of the moment decides, so near the
+            # least a run may still succeed: then with the whole file.
+            encoder_ran_short = False
+            for limit in range(high - 1, max(high - 24, 16), -1):
+                result = runner.run(arguments, environment, preexec=address_space_limit(limit))
+                if result.returncode == 0:
+                    expect(os.listdir(folder) == ["large.png"],
+                           f"with {setting} under {limit} MiB it left {os.listdir(folder)}")
+                    os.remove(os.path.join(folder, "large.png"))
+                    continue
+                expect_status(result, 1)
+                lines = result.stderr.splitlines()
+                expect(result.stdout == "" and len(lines) == 1 and "memory" in lines[0].lower(),
+                       f"with {setting} under {limit} MiB it said {result.stderr!r}")
+                expect(os.listdir(folder) == [],
+                       f"with {setting} under {limit} MiB it left {os.listdir(folder)}")
+                encoder_ran_short |= "cannot write" in lines[0]
+            expect(encoder_ran_short, f"with {setting} the encoder never ran short")
+
     runner.case("memory: a surface that the memory cannot hold", surface_beyond_memory)
+    runner.case("memory: the largest surface beyond the memory", largest_surface_beyond_memory)
     runner.case("memory: a drawing thread that cannot be started", thread_beyond_memory)
+    runner.case("memory: a PNG whose encoder runs short, and every limit below", png_beyond_memory)
 
 
 def check_answers(runner, environments):
@@ -824,6 +1008,15 @@ def check_answers(runner, environments):
             lines = result.stderr.splitlines()
             expect(result.stdout == "" and len(lines) == 1 and "32768 edges" in lines[0] and
                    " ms" in lines[0], f"--verbose with {setting} said {result.stderr!r}")
+            # A fitted dragon says its edge length, and that it is cut where it is.
+            for size, folds, cut in (("800x600", "10", False), ("16x16", "23", True)):
+                result = runner.run(["--render", path, "--size", size, "--folds", folds,
+                                     "--verbose"], environment)
+                expect_status(result, 0)
+                lines = result.stderr.splitlines()
+                expect(len(lines) == (2 if cut else 1) and " pixel" in lines[0] and
+                       all("cut at the borders" in line for line in lines[1:]),
+                       f"--verbose for {size} with {setting} said {result.stderr!r}")
 
     runner.case("--help lists every option with its range and default", help_text)
     runner.case("--version prints the About text's first line", version)
@@ -848,6 +1041,9 @@ def main():
                     os.path.abspath(options.work_dir))
     environments = settings()
     for picture in PICTURES:
+        if picture.large and options.sanitized:
+            print(f"skip  picture {picture.name}: its gigabyte is too much for the sanitizers")
+            continue
         check_picture(runner, picture, environments)
     for mistake in MISTAKES:
         check_mistake(runner, mistake, environments)

@@ -1,0 +1,63 @@
+// Rendering SVG files with rsvg-convert, and comparing pictures pixel for pixel.
+#include "tests/svg_rendering.h"
+
+#include <QColor>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace test_support {
+
+RenderedSvg render_svg(const QByteArray& svg) {
+    RenderedSvg rendered;
+    QTemporaryDir folder;
+    const QString svg_path = folder.filePath(QStringLiteral("picture.svg"));
+    const QString png_path = folder.filePath(QStringLiteral("picture.png"));
+    QFile file(svg_path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
+        rendered.problem = "the SVG could not be kept for the renderer";
+        return rendered;
+    }
+    file.close();
+    // Spawned rather than forked: the thread sanitizer ends a process whose fork of many threads
+    // starts a thread, as QProcess's may.
+    QByteArray png_name = QFile::encodeName(png_path), svg_name = QFile::encodeName(svg_path);
+    char program[] = "rsvg-convert";
+    char output_option[] = "-o";
+    char* arguments[] = {program, output_option, png_name.data(), svg_name.data(), nullptr};
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        rendered.problem = "rsvg-convert (librsvg2-bin) failed";
+        return rendered;
+    }
+    rendered.pixels = QImage(png_path).convertToFormat(QImage::Format_RGB32);
+    if (rendered.pixels.isNull())
+        rendered.problem = "rsvg-convert's picture cannot be read";
+    return rendered;
+}
+
+std::string picture_difference(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size())
+        return "the sizes differ";
+    long long count = 0;
+    std::string first;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) == expected.pixel(x, y))
+                continue;
+            if (count++ == 0)
+                first = "the first at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                        QColor(actual.pixel(x, y)).name().toStdString() + ", not " +
+                        QColor(expected.pixel(x, y)).name().toStdString();
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, " + first;
+}
+
+} // namespace test_support

@@ -1,0 +1,307 @@
+// SVG files, rendered by an independent renderer (rsvg-convert, at scale 1) and compared with the
+// pixels that the same edges leave on a surface: pictures told edge by edge by hand, for the
+// cases that matter to the writer, and the real program's description of what it drew on the
+// real surface, finished or stopped.
+#include "app/program_state.h"
+#include "engine/fold_sequence.h"
+#include "engine/renderer.h"
+#include "platform/files/svg_writer.h"
+#include "platform/surface/line_raster.h"
+#include "platform/window_services.h"
+#include "tests/expected_dragon.h"
+#include "tests/svg_rendering.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The renderer draws on the drawing window's surface, which the frame holds.
+class DrawingWindow : public testing::Environment {
+public:
+    void SetUp() override { test_support::open_drawing_window(640, 480); }
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new DrawingWindow);
+
+// A picture told by hand.
+struct HandDrawn {
+    int width, height;
+    colour_value background;
+    std::vector<PictureEdge> edges;
+};
+
+const HandDrawn* told = nullptr;
+
+void tell_hand_drawn(PictureSink& sink) {
+    sink.begin(told->width, told->height, told->background);
+    // In batches of a few edges, and of none, which a sink must take as they come.
+    const std::span<const PictureEdge> edges = told->edges;
+    for (std::size_t first = 0; first < edges.size(); first += 7) {
+        sink.edges(edges.subspan(first, std::min<std::size_t>(7, edges.size() - first)));
+        sink.edges({});
+    }
+}
+
+QRgb as_pixel(colour_value colour) {
+    return platform::pixel_of(colour);
+}
+
+// The pixels that the surface's own line raster leaves for the edges, in their order.
+QImage drawn_by_raster(const HandDrawn& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    image.fill(as_pixel(picture.background));
+    platform::Raster raster{reinterpret_cast<std::uint32_t*>(image.bits()),
+                            image.bytesPerLine() / 4, picture.width, picture.height};
+    for (const PictureEdge& edge : picture.edges) {
+        platform::exchange_pen_colour(raster, edge.colour);
+        raster.pen_x = edge.from_x;
+        raster.pen_y = edge.from_y;
+        platform::draw_line_from_pen(raster, edge.to_x, edge.to_y);
+    }
+    return image;
+}
+
+struct Rendered {
+    QByteArray svg;
+    QImage pixels;
+    std::string problem;
+};
+
+// Writes the SVG of the description and has rsvg-convert render it at scale 1.
+Rendered write_and_render(platform::PictureDescription describe) {
+    Rendered rendered;
+    QBuffer buffer(&rendered.svg);
+    buffer.open(QIODevice::WriteOnly);
+    const platform::FileWriteResult result = platform::write_svg(buffer, describe);
+    if (!result.written()) {
+        rendered.problem = "not written: " + result.reason.toStdString();
+        return rendered;
+    }
+    test_support::RenderedSvg pixels = test_support::render_svg(rendered.svg);
+    rendered.pixels = pixels.pixels;
+    rendered.problem = pixels.problem;
+    return rendered;
+}
+
+using test_support::picture_difference;
+
+// A dragon's polyline by the closed turn rule, with each edge's colour from the given rule.
+std::vector<PictureEdge> dragon_edges(int order, bool alternating, std::uint8_t first_code,
+                                      std::int32_t x, std::int32_t y, std::int32_t length,
+                                      colour_value (*colour)(std::int64_t k)) {
+    static constexpr int step_x[] = {0, -1, 0, 1, 0}, step_y[] = {0, 0, 1, 0, -1};
+    std::vector<PictureEdge> edges;
+    std::uint8_t code = first_code;
+    for (std::uint32_t k = 1; k <= (1u << order); ++k) {
+        if (k > 1)
+            code = turned(code, turn_after_edge(k - 1, alternating));
+        const std::int32_t to_x = x + step_x[code] * length, to_y = y + step_y[code] * length;
+        edges.push_back({x, y, to_x, to_y, colour(k)});
+        x = to_x;
+        y = to_y;
+    }
+    return edges;
+}
+
+colour_value green(std::int64_t) {
+    return rgb(0, 100, 0);
+}
+
+// The program's gradient: red, green and blue ramps with black between them.
+colour_value gradient(std::int64_t k) {
+    const std::int64_t entry = (k - 1) % 768 + 1;
+    if (entry <= 256)
+        return rgb(static_cast<std::int32_t>(entry), 0, 0);
+    if (entry < 512)
+        return rgb(0, static_cast<std::int32_t>(entry - 255), 0);
+    return rgb(0, 0, static_cast<std::int32_t>(entry - 511));
+}
+
+// Every edge its own colour.
+colour_value every_edge_its_own(std::int64_t k) {
+    return rgb(static_cast<std::int32_t>(k), static_cast<std::int32_t>(k >> 8),
+               static_cast<std::int32_t>(k >> 16));
+}
+
+} // namespace
+
+TEST(SvgWriter, RendersToThePixelsOfTheSameEdgesOnTheSurface) {
+    const colour_value grey_value = rgb(127, 127, 127), white_value = rgb(255, 255, 255);
+    struct Case {
+        const char* what;
+        HandDrawn picture;
+    };
+    std::vector<Case> cases = {
+        {"nothing drawn", {40, 30, grey_value, {}}},
+        {"one colour: a loop that crosses itself and meets its own corners",
+         {40,
+          30,
+          grey_value,
+          {{5, 5, 20, 5, rgb(0, 100, 0)},
+           {20, 5, 20, 20, rgb(0, 100, 0)},
+           {20, 20, 10, 20, rgb(0, 100, 0)},
+           {10, 20, 10, 2, rgb(0, 100, 0)},
+           {10, 2, 25, 2, rgb(0, 100, 0)},
+           {25, 2, 25, 5, rgb(0, 100, 0)},
+           {25, 5, 20, 5, rgb(0, 100, 0)}}}},
+        {"one colour: edges wholly off, partly off, and far beyond 16 bits",
+         {50,
+          40,
+          grey_value,
+          {{-10, 5, -1, 5, rgb(230, 140, 140)},
+           {-1, 5, -1, 50, rgb(230, 140, 140)},
+           {-1, 50, 10, 50, rgb(230, 140, 140)},
+           {10, 50, 10, 35, rgb(230, 140, 140)},
+           {10, 35, 60, 35, rgb(230, 140, 140)},
+           {60, 35, 60, -3, rgb(230, 140, 140)},
+           {60, -3, 49, -3, rgb(230, 140, 140)},
+           {49, -3, 49, 0, rgb(230, 140, 140)},
+           {49, 0, 100000, 0, rgb(230, 140, 140)},
+           {100000, 0, 100000, 39, rgb(230, 140, 140)},
+           {100000, 39, -70000, 39, rgb(230, 140, 140)}}}},
+        {"one colour, edge length 1, more edges than one path holds",
+         {400, 300, grey_value, dragon_edges(17, false, 4, 250, 150, 1, green)}},
+        {"gradient: a loop whose later edges cover the corners of earlier ones",
+         {30,
+          30,
+          white_value,
+          {{5, 5, 15, 5, rgb(255, 0, 0)},
+           {15, 5, 15, 15, rgb(0, 255, 0)},
+           {15, 15, 5, 15, rgb(0, 0, 255)},
+           {5, 15, 5, 5, rgb(255, 255, 0)},
+           {5, 5, 5, 2, rgb(0, 255, 255)},
+           {5, 2, 15, 2, rgb(255, 0, 255)},
+           {15, 2, 15, 5, rgb(1, 2, 3)},
+           {15, 5, 20, 5, rgb(255, 0, 0)}}}},
+        {"gradient, edge length 1: every pixel a corner met twice",
+         {200, 150, white_value, dragon_edges(12, false, 4, 100, 90, 1, gradient)}},
+        {"gradient, edge length 2, alternating, partly off the picture",
+         {120, 100, white_value, dragon_edges(11, true, 3, 10, 10, 2, gradient)}},
+        {"gradient, edge length 5, far off to the left and above",
+         {160, 120, white_value, dragon_edges(10, false, 1, 40, 20, 5, gradient)}},
+        {"every edge its own colour",
+         {150, 150, white_value, dragon_edges(13, false, 4, 75, 75, 1, every_edge_its_own)}},
+        {"gradient, more pieces than a block holds",
+         {700, 500, white_value, dragon_edges(19, true, 3, 200, 400, 1, gradient)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told = &c.picture;
+        const Rendered rendered = write_and_render(tell_hand_drawn);
+        ASSERT_EQ(rendered.problem, "");
+        EXPECT_EQ(picture_difference(rendered.pixels, drawn_by_raster(c.picture)), "");
+        EXPECT_TRUE(rendered.svg.startsWith("<?xml"));
+        EXPECT_TRUE(rendered.svg.contains("viewBox=\"0 0 " + QByteArray::number(c.picture.width) +
+                                          " " + QByteArray::number(c.picture.height) + "\""));
+    }
+}
+
+TEST(SvgWriter, LeavesOutTheEdgesWhollyOffThePictureAndKeepsTheOthersWhole) {
+    const HandDrawn picture{20,
+                            20,
+                            rgb(127, 127, 127),
+                            {{-30, 10, -5, 10, rgb(0, 0, 120)},   // wholly off, to the left
+                             {-5, 10, -5, 40, rgb(0, 0, 120)},    // wholly off
+                             {-5, 40, 5, 40, rgb(0, 0, 120)},     // wholly off, below
+                             {5, 40, 5, 12, rgb(0, 0, 120)},      // partly on
+                             {5, 12, 5000, 12, rgb(0, 0, 120)}}}; // partly on, far to the right
+    told = &picture;
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(platform::write_svg(buffer, tell_hand_drawn).written());
+    EXPECT_FALSE(svg.contains("-29.5"));
+    EXPECT_FALSE(svg.contains("-4.5"));
+    EXPECT_TRUE(svg.contains("M5.5 40.5v-28h4995"));
+    EXPECT_EQ(svg.count("<path"), 1);
+}
+
+TEST(SvgWriter, SaysWhenMemoryRunsShort) {
+    // Two colours meeting across a picture as large as the coordinates go: where they meet
+    // cannot be worked out in any memory there is.
+    const std::int32_t far = INT32_MAX - 1;
+    const HandDrawn picture{INT32_MAX,
+                            INT32_MAX,
+                            rgb(255, 255, 255),
+                            {{0, 0, far, 0, rgb(255, 0, 0)}, {far, 0, far, far, rgb(0, 0, 255)}}};
+    told = &picture;
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    const platform::FileWriteResult result = platform::write_svg(buffer, tell_hand_drawn);
+    EXPECT_FALSE(result.written());
+    EXPECT_EQ(result.error_number, ENOMEM);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program's own description of what it drew.
+
+namespace {
+
+struct Drawing {
+    const char* what;
+    int width, height;
+    int order;
+    bool alternating;
+    std::int32_t start_x, start_y;
+    std::int32_t edge_length;
+    std::int32_t colour; // 1 to 4, or 0 for the gradient
+    bool stopped;        // the request lowered before the first edge: one edge is drawn
+};
+
+// Draws the dragon with the real generator and renderer on the real surface, as the picture
+// made without a window does.
+void draw_on_surface(const Drawing& drawing) {
+    ASSERT_TRUE(test_support::configure_surface(drawing.width, drawing.height));
+    screen_width = drawing.width;
+    screen_height = drawing.height;
+    fold_count = drawing.order;
+    alternating_turns = drawing.alternating ? 1 : 0;
+    first_dir_one_way = 4;
+    first_dir_alternating = 3;
+    (drawing.alternating ? start_x_alternating : start_x_one_way) = drawing.start_x;
+    (drawing.alternating ? start_y_alternating : start_y_one_way) = drawing.start_y;
+    edge_length = drawing.edge_length;
+    multicolour = drawing.colour == 0 ? 1 : 0;
+    colour_choice = drawing.colour == 0 ? 2 : drawing.colour;
+    build_fold_sequence();
+    draw_request.store(drawing.stopped ? 0 : 1, std::memory_order_release);
+    test_support::run_on_program_thread([] { draw_dragon_picture(); });
+    draw_request.store(0, std::memory_order_release);
+}
+
+} // namespace
+
+TEST(SvgWriter, TheProgramsDescriptionRendersToWhatItDrewOnTheSurface) {
+    const Drawing drawings[] = {
+        {"one way, green, order 14", 640, 480, 14, false, 350, 350, 1, 2, false},
+        {"alternating, white, edge 3", 640, 480, 12, true, 60, 60, 3, 1, false},
+        {"gradient, order 15, partly off", 400, 300, 15, false, 200, 100, 1, 0, false},
+        {"gradient, alternating, edge 2", 500, 400, 12, true, 30, 30, 2, 0, false},
+        {"pink, edge 25, far beyond the surface", 300, 200, 9, false, 150, 100, 25, 3, false},
+        {"a drawing stopped after its first edge", 640, 480, 10, false, 300, 300, 20, 4, true},
+    };
+    for (const Drawing& drawing : drawings) {
+        SCOPED_TRACE(drawing.what);
+        draw_on_surface(drawing);
+        EXPECT_EQ(picture_edge_count, drawing.stopped ? 1 : 1 << drawing.order);
+        // What a closed parameters dialog may leave changed does not change the picture.
+        multicolour = 1 - multicolour;
+        colour_choice = colour_choice % 4 + 1;
+        alternating_turns = 1 - alternating_turns;
+        const Rendered rendered = write_and_render(describe_picture);
+        ASSERT_EQ(rendered.problem, "");
+        EXPECT_EQ(picture_difference(rendered.pixels, test_support::surface_copy()), "");
+    }
+}
