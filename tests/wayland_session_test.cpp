@@ -88,6 +88,10 @@ public:
         return QImage(folder.filePath(taken.constFirst())).convertToFormat(QImage::Format_RGB32);
     }
 
+    // The runtime folder, its socket and log go with the test; the process ends with _Exit, which
+    // runs no destructor.
+    void remove_runtime_folder() { runtime_.remove(); }
+
     static constexpr char socket[] = "dragon-wayland-test";
 
 private:
@@ -211,6 +215,7 @@ int main(int argc, char** argv) {
     platform::create_application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    weston.remove_runtime_folder();
     std::fflush(nullptr);
     std::_Exit(result);
 }
