@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <new>
-#include <optional>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,61 +36,18 @@ QByteArray new_file_name(const QByteArray& name) {
     return new_name + '~';
 }
 
-// The new file beside the target: made under a name that no file has, and removed unless it has
-// taken the target's place, on a failure and on an exception from the content's writer too.
-class NewFile {
-public:
-    explicit NewFile(const Target& target) : target_(target) {}
-    ~NewFile() {
-        if (made_ && !placed_)
-            ::unlinkat(target_.folder.get(), name_.constData(), 0);
+// Makes the new file beside the target under a name that no file has, private until it is
+// complete: its descriptor, or -1 with errno set.
+int make_new_file(UnfinishedFile& new_file, const Target& target) {
+    const mode_t mode = target.exists ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int descriptor = new_file.make(new_file_name(target.name).constData(), mode);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
     }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-
-    // Makes the file, private until it is complete; returns its descriptor, or -1 with errno
-    // set. Each name is left to the signals' removal before the file is made, so that no moment
-    // passes with the file there and the removal not yet told; the one that O_EXCL finds taken
-    // is withdrawn again at once.
-    int make() {
-        const mode_t mode = target_.exists ? 0600 : 0666;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            name_ = new_file_name(target_.name);
-            unfinished_.emplace(target_.folder.get(), name_.constData());
-            const int descriptor =
-                ::openat(target_.folder.get(), name_.constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-            if (descriptor >= 0) {
-                made_ = true;
-                return descriptor;
-            }
-            const int error = errno;
-            unfinished_.reset();
-            if (error != EEXIST) {
-                errno = error;
-                return -1;
-            }
-        }
-        errno = EEXIST;
-        return -1;
-    }
-
-    // The complete file takes the target's place in one step.
-    int take_place() {
-        if (::renameat(target_.folder.get(), name_.constData(), target_.folder.get(),
-                       target_.name.constData()) != 0)
-            return errno;
-        placed_ = true;
-        return 0;
-    }
-
-private:
-    const Target& target_;
-    QByteArray name_;
-    std::optional<UnfinishedFile> unfinished_;
-    bool made_ = false;
-    bool placed_ = false;
-};
+    errno = EEXIST;
+    return -1;
+}
 
 // While it lives, a write beyond the file size limit (ulimit -f) fails with EFBIG instead of
 // ending the process: the kernel sends SIGXFSZ to the thread that writes, which holds it here,
@@ -230,9 +185,10 @@ FileWriteResult replace_file(const QByteArray& path, const ContentWriter& write_
         return refused;
     if (FileWriteResult refused = refusal_of_target(target, rules); !refused.written())
         return refused;
-    // 1. A new file beside the target, private until it is complete.
-    NewFile new_file(target);
-    Descriptor file(new_file.make());
+    // 1. A new file beside the target, private until it is complete, and removed unless it takes
+    // the target's place: on a failure, and on an exception from the content's writer too.
+    UnfinishedFile new_file(target.folder.get());
+    Descriptor file(make_new_file(new_file, target));
     if (!file.valid())
         return system_refusal(errno);
     // 2. Every byte written and on the disk, with the old file's owner and mode.
@@ -240,7 +196,7 @@ FileWriteResult replace_file(const QByteArray& path, const ContentWriter& write_
         !completed.written())
         return completed;
     // 3. The complete file takes the old one's place in one step.
-    if (const int error = new_file.take_place(); error != 0)
+    if (const int error = new_file.take_place(target.name.constData()); error != 0)
         return system_refusal(error);
     return {};
 }
