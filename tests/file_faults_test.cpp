@@ -2,7 +2,7 @@
 // disk, paths that are no regular file, and names that a dialog must neither read nor block on.
 // Each is refused with a box that names the file and says why in Russian, and nothing that was
 // there is touched.
-#include "platform/files/file_replacement.h"
+#include "platform/files/error_texts.h"
 #include "platform/files/picture_file.h"
 #include "platform/frame/standard_commands.h"
 #include "platform/window_services.h"

@@ -2,6 +2,7 @@
 // dialog's filters (SVG among them) and suffixes, the question before a file is replaced, the
 // names it refuses, and a failed save that keeps the old file and says so.
 #include "platform/files/picture_file.h"
+#include "platform/frame/file_dialogs.h"
 #include "platform/frame/standard_commands.h"
 #include "platform/window_services.h"
 #include "tests/command_support.h"

@@ -3,7 +3,7 @@
 // parallel compressors do. Inside the platform; the program never includes this header.
 #pragma once
 
-#include "platform/files/file_replacement.h"
+#include "platform/files/error_texts.h"
 
 class QImage;
 class QIODevice;

@@ -1,6 +1,6 @@
 // The surface of a picture made without a window into its file (dragon --render): the last step of
 // the picture's route, told on the standard error when it fails.
-#include "platform/files/file_replacement.h"
+#include "platform/files/error_texts.h"
 #include "platform/files/native_names.h"
 #include "platform/files/picture_file.h"
 #include "platform/surface/surface_lock.h"

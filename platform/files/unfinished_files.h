@@ -1,25 +1,40 @@
-// New files that are not yet complete, removed when a signal ends the process before they are.
-// Inside the platform; the program never includes this header.
+// New files that are not yet complete, made and put in place so that a signal that ends the
+// process never leaves one behind, nor removes a file that is not one of them. Inside the
+// platform; the program never includes this header.
 #pragma once
+
+#include <string>
+#include <sys/types.h>
 
 namespace platform {
 
-// While it lives, the new file of that name in the folder (a descriptor that stays open as long
-// as this does) is removed should SIGHUP, SIGINT or SIGTERM end the process; the process then
-// ends as the signal asks, by the signal. A signal that was ignored, or that another part of the
-// process handles, is left as it was. Make one just before the file is made, so that no moment
-// passes with the file there and its removal not yet told; the removal takes whatever has the
-// name, so the name must be one that no other file can have (a new random name, made with
-// O_EXCL). The name is at most 255 bytes, as any name in a folder is.
+// A new file in the folder (a descriptor that stays open as long as this does), from the moment
+// make made it until it takes another file's place. It is removed when this goes, and should
+// SIGHUP, SIGINT or SIGTERM end the process meanwhile, it is removed before the process ends as
+// the signal asks, by the signal; only a file system that keeps the making or the placing from
+// ending for a second may then leave it behind, as SIGKILL would. A signal that was ignored, or
+// that another part of the process handles, is left as it was. A name that another file has is
+// never removed.
 class UnfinishedFile {
 public:
-    UnfinishedFile(int folder, const char* name);
+    explicit UnfinishedFile(int folder);
     ~UnfinishedFile();
     UnfinishedFile(const UnfinishedFile&) = delete;
     UnfinishedFile& operator=(const UnfinishedFile&) = delete;
 
+    // Makes the file under a name that no file has yet (O_EXCL) and opens it for writing; returns
+    // its descriptor, or -1 with errno set. Where the name is taken (EEXIST), another may follow.
+    int make(const char* name, mode_t mode);
+
+    // The complete file takes the place of the file of that name in the folder, in one step;
+    // returns 0, or the error number. It is no longer removed then.
+    int take_place(const char* name);
+
 private:
-    int slot_;
+    int folder_;
+    int slot_ = -1;
+    std::string name_;
+    bool made_ = false;
 };
 
 } // namespace platform

@@ -9,23 +9,11 @@
 #include <QSize>
 #include <QString>
 
-class QFileDialog;
 class QImage;
 class QPainter;
-class QPrintDialog;
 class QPrinter;
-class QWidget;
 
 namespace platform {
-
-// Gives a file dialog what the save command asks of it: saving, the filters of the picture
-// formats with "Bitmap Files(*.bmp)" first and chosen, the chosen filter's suffix for a name
-// without one, and a question before an existing file is replaced; it starts in the folder where
-// the last picture was saved or printed to a file in this run. The dialog is Qt's own, and tells
-// icons and types from the names alone, so that listing a folder never reads a file. The save
-// command's dialog also refuses a name whose suffix names no picture format, with a box that
-// lists the suffixes.
-void configure_save_dialog(QFileDialog& dialog);
 
 // Writes the whole surface to the file in the format that picture_format_for gives for the path
 // and the chosen format: an uncompressed 24-bit BMP, an 8-bit RGB PNG, or an SVG of the edges
@@ -48,11 +36,5 @@ void paint_picture_on_page(QPainter& painter, const QImage& picture, QSize page)
 // A printer that refuses, or a file that cannot be written, is shown in a message box. Returns
 // whether the page went out.
 bool print_surface(QPrinter& printer);
-
-// Makes Qt's print dialog safe for any output file name that a user can type: its completer and
-// its file dialog list names without reading any file, and "Print" refuses a FIFO, a device or a
-// socket before Qt opens it. The output file is offered in the folder where the last picture was
-// saved or printed to a file in this run.
-void configure_print_dialog(QPrintDialog& dialog);
 
 } // namespace platform
