@@ -83,9 +83,15 @@ struct Options {
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")}};
 
+    // Ours, in the help's order; each is named once here.
+    std::array<const QCommandLineOption*, 12> ours() const {
+        return {&render, &preset, &folds, &edge,    &turns, &colour,
+                &size,   &start,  &fit,   &verbose, &help,  &version};
+    }
+
     void add_to(QCommandLineParser& parser) const {
-        parser.addOptions(
-            {render, preset, folds, edge, turns, colour, size, start, fit, verbose, help, version});
+        for (const QCommandLineOption* option : ours())
+            parser.addOption(*option);
         for (const QtOption& qt : qt_options) {
             QCommandLineOption option(QLatin1StringView(qt.name));
             if (qt.takes_value)
@@ -97,17 +103,11 @@ struct Options {
     // Every option's names, ours and Qt's, without their dashes.
     QStringList names() const {
         QStringList all;
-        for (const QCommandLineOption* option :
-             {&render, &preset, &folds, &edge, &turns, &colour, &verbose, &help, &version})
+        for (const QCommandLineOption* option : ours())
             all += option->names();
         for (const QtOption& qt : qt_options)
             all += QLatin1StringView(qt.name);
         return all;
-    }
-
-    // Our options that take a value.
-    std::array<const QCommandLineOption*, 6> with_values() const {
-        return {&render, &preset, &folds, &edge, &turns, &colour};
     }
 };
 
@@ -124,7 +124,10 @@ QString needs_value(const QString& typed) {
 std::optional<QString> option_taken_as_value(const QCommandLineParser& parser,
                                              const Options& options) {
     const QStringList names = options.names();
-    for (const QCommandLineOption* option : options.with_values()) {
+    for (const QCommandLineOption* option : options.ours()) {
+        // Only an option that takes a value can have taken another option for it.
+        if (option->valueName().isEmpty())
+            continue;
         for (const QString& value : parser.values(*option)) {
             QString name = value.section(u'=', 0, 0);
             if (!name.startsWith(u'-'))
