@@ -1,22 +1,24 @@
 // The SVG writer: the description's edges are gathered in blocks, in the order of drawing, and
 // several threads make each block's text at once; the texts go into the file in the blocks'
-// order. A block walked backwards finds which edge meets each pixel last within the block; that
-// edge keeps the pixel, and the earlier ones leave it out. A later block paints over an earlier
-// one where they meet, as the surface does; within a block no pixel is painted twice in two
-// colours, and the pieces are written by colour. A block of one colour needs none of that: its
-// edges are written whole, as one polyline.
+// order. Everything that passes between the calling thread and the threads passes under one
+// mutex: a block is handed over by queueing it, and handed back by marking it made, so that its
+// edges, its text and whether memory ran short go with it both ways. A block walked backwards finds
+// which edge meets each pixel last within the block; that edge keeps the pixel, and the earlier
+// ones leave it out. A later block paints over an earlier one where they meet, as the surface does;
+// within a block no pixel is painted twice in two colours, and the pieces are written by colour. A
+// block of one colour needs none of that: its edges are written whole, as one polyline.
 #include "platform/files/svg_writer.h"
 
 #include <QIODevice>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -165,11 +167,7 @@ struct Block {
     std::optional<Point> next_start;
     std::vector<char> text;
     bool failed = false; // memory ran short while its text was made
-
-    // Changed under the gatherer's lock; released and acquired, so that what a block holds is
-    // handed over with its state.
-    enum class State { free, waiting, taken, made };
-    std::atomic<State> state = State::free;
+    bool made = false;   // changed under the gatherer's mutex
 };
 
 // One bit for every pixel of a rectangle of the picture, the one that a block's edges meet:
@@ -439,7 +437,7 @@ public:
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        waiting_block_.notify_all();
+        block_waiting_.notify_all();
         for (std::thread& thread : threads_)
             thread.join();
     }
@@ -451,9 +449,8 @@ public:
         try {
             const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
                                            largest_thread_count);
-            block_count_ = static_cast<std::size_t>(threads * blocks_per_thread);
-            blocks_ = std::make_unique<Block[]>(block_count_);
-            for (Block& block : std::span(blocks_.get(), block_count_))
+            blocks_.resize(static_cast<std::size_t>(threads * blocks_per_thread));
+            for (Block& block : blocks_)
                 block.edges.resize(edges_per_block);
             start_threads(threads);
             SvgText text(header);
@@ -517,7 +514,7 @@ private:
             own_maker_ = std::make_unique<BlockMaker>(width_, height_);
     }
 
-    Block& filling() { return blocks_[blocks_handed_over_ % block_count_]; }
+    Block& filling() { return blocks_[blocks_handed_over_ % blocks_.size()]; }
 
     // Hands the block being filled to the threads, and makes the next one ready for filling
     // once its text, if any, is in the file.
@@ -529,14 +526,14 @@ private:
         } else {
             {
                 const std::lock_guard lock(mutex_);
-                block.state = Block::State::waiting;
+                waiting_.push_back(&block);
             }
-            waiting_block_.notify_one();
+            block_waiting_.notify_one();
         }
         ++blocks_handed_over_;
         // The block that comes next round is free once it is written.
-        if (blocks_handed_over_ >= block_count_)
-            write_made_blocks(blocks_handed_over_ - block_count_ + 1);
+        if (blocks_handed_over_ >= blocks_.size())
+            write_made_blocks(blocks_handed_over_ - blocks_.size() + 1);
         filling().count = 0;
     }
 
@@ -546,18 +543,18 @@ private:
         } catch (const std::bad_alloc&) {
             block.failed = true;
         }
-        block.state = Block::State::made;
+        block.made = true;
     }
 
     // Writes the blocks' texts in their order until the given number of blocks is written,
     // waiting for each to be made.
     void write_made_blocks(std::size_t until) {
         while (blocks_written_ < until) {
-            Block& block = blocks_[blocks_written_ % block_count_];
+            Block& block = blocks_[blocks_written_ % blocks_.size()];
             {
                 std::unique_lock lock(mutex_);
-                made_block_.wait(lock, [&] { return block.state == Block::State::made; });
-                block.state = Block::State::free;
+                block_made_.wait(lock, [&] { return block.made; });
+                block.made = false;
             }
             if (block.failed)
                 failed_ = true;
@@ -568,46 +565,42 @@ private:
         }
     }
 
-    // A thread's work: makes waiting blocks' texts until no more come.
+    // A thread's work: makes the waiting blocks' texts, the oldest first, until it is stopped,
+    // which leaves any block still waiting unmade.
     void make_blocks() {
         std::unique_ptr<BlockMaker> maker;
         std::unique_lock lock(mutex_);
         for (;;) {
-            Block* block = nullptr;
-            waiting_block_.wait(lock, [&] {
-                for (Block& candidate : std::span(blocks_.get(), block_count_))
-                    if (candidate.state == Block::State::waiting)
-                        block = &candidate;
-                return block != nullptr || stopping_;
-            });
-            if (block == nullptr)
+            block_waiting_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+            if (stopping_)
                 return;
-            block->state = Block::State::taken;
+            Block& block = *waiting_.front();
+            waiting_.pop_front();
             lock.unlock();
             try {
                 if (!maker)
                     maker = std::make_unique<BlockMaker>(width_, height_);
-                maker->make(*block);
+                maker->make(block);
             } catch (const std::bad_alloc&) {
-                block->failed = true;
+                block.failed = true;
             }
             lock.lock();
-            block->state = Block::State::made;
-            made_block_.notify_all();
+            block.made = true;
+            block_made_.notify_one();
         }
     }
 
     QIODevice& device_;
     std::int32_t width_ = 0, height_ = 0;
     bool failed_ = false;
-    std::unique_ptr<Block[]> blocks_; // a ring: filled, made and written in turn
-    std::size_t block_count_ = 0;
+    std::vector<Block> blocks_; // a ring: filled, made and written in turn
     std::size_t blocks_handed_over_ = 0;
     std::size_t blocks_written_ = 0;
     std::unique_ptr<BlockMaker> own_maker_; // when no thread could be started
     std::vector<std::thread> threads_;
-    std::mutex mutex_; // for the blocks' states and stopping_
-    std::condition_variable waiting_block_, made_block_;
+    std::mutex mutex_; // for waiting_, the blocks' made and stopping_
+    std::condition_variable block_waiting_, block_made_;
+    std::deque<Block*> waiting_; // handed over, in order, and not yet taken by a thread
     bool stopping_ = false;
 };
 
