@@ -23,8 +23,12 @@ RenderedSvg render_svg(const QByteArray& svg) {
         return rendered;
     }
     file.close();
-    // Spawned rather than forked: the thread sanitizer ends a process whose fork of many threads
-    // starts a thread, as QProcess's may.
+    // Spawned, not started through QProcess. Qt's QProcess makes its child with clone() and
+    // CLONE_VM, so the child shares this process's memory until it runs the program; the thread
+    // sanitizer takes every clone() for a fork and resets its own books in the child, which are
+    // then this process's books. After that it reports races on hand-overs that a mutex orders
+    // (the SVG writer's blocks), or ends the process at its next thread when others were running.
+    // posix_spawnp clones inside the C library, where the sanitizer does not step in.
     QByteArray png_name = QFile::encodeName(png_path), svg_name = QFile::encodeName(svg_path);
     char program[] = "rsvg-convert";
     char output_option[] = "-o";
