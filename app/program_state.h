@@ -70,6 +70,10 @@ inline std::int32_t picture_start_x;
 inline std::int32_t picture_start_y;
 inline std::int32_t picture_edge_length;
 inline std::int32_t picture_edge_count;
+// Raised by every build of the sequence and lowered once the renderer notes its picture: a build
+// that "Остановить" cuts short before the renderer takes it up leaves the last drawing on the
+// surface with its sequence gone, and then the edges on the surface cannot be told.
+inline std::int32_t picture_sequence_replaced;
 
 // The one flag both threads touch while a drawing runs: raised with release order after a build,
 // read with acquire order on every look.

@@ -22,6 +22,7 @@
 std::uint8_t turn_table[turn_table_length + 1];
 
 void build_fold_sequence() {
+    picture_sequence_replaced = 1;
     turn_table[1] =
         static_cast<std::uint8_t>(alternating_turns ? first_dir_alternating : first_dir_one_way);
     turn_sign = 1;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Rewrites elements 1 to 2^fold_count of turn_table; leaves range_first at 2^(fold_count-1) + 1
-// and range_last at 2^fold_count.
+// and range_last at 2^fold_count. Raises picture_sequence_replaced until the picture is drawn.
 void build_fold_sequence();
 
 // The steps of a fold, on elements range_first to range_last of turn_table.

@@ -41,6 +41,7 @@ void choose_picture() {
     picture_start_y = alternating_turns ? start_y_alternating : start_y_one_way;
     picture_edge_length = edge_length;
     picture_edge_count = 0;
+    picture_sequence_replaced = 0;
 }
 
 // Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.
@@ -104,9 +105,12 @@ void draw_dragon() {
     set_idle_menu_state();
 }
 
-void describe_picture(PictureSink& sink) {
-    // 1. A drawing just stopped finishes its edge and notes how many it drew.
+bool describe_picture(PictureSink& sink) {
+    // 1. A drawing just stopped finishes its edge and notes how many it drew; a build stopped
+    // before its first edge has left the last drawing without its sequence.
     run_events_until(renderer_is_idle);
+    if (picture_sequence_replaced)
+        return false;
     // 2. The surface and its background.
     sink.begin(screen_width, screen_height, picture_background);
     // 3. The edges as the renderer drew them, in its colours, a batch at a time.
@@ -131,4 +135,5 @@ void describe_picture(PictureSink& sink) {
     }
     if (in_batch > 0)
         sink.edges({batch, batch + in_batch});
+    return true;
 }

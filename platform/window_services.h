@@ -110,9 +110,11 @@ protected:
 // picture file that keeps the edges: the grey of start-up, or the last drawing's background and
 // the edges it drew, all of them or those up to where it was stopped. Waits first until the
 // renderer has let go (serving the program thread's calls meanwhile), so that a drawing just
-// stopped has finished its last edge. The platform calls it on the window thread for the save
-// command, and on render_picture's thread for the picture made without a window.
-void describe_picture(PictureSink& sink);
+// stopped has finished its last edge. Returns false, having told nothing, when the surface still
+// shows the last drawing but its sequence has been built anew for a drawing that was stopped
+// before its first edge. The platform calls it on the window thread for the save command, and
+// on render_picture's thread for the picture made without a window.
+bool describe_picture(PictureSink& sink);
 
 // ---------------------------------------------------------------------------------------------
 // Windows.

@@ -1,9 +1,11 @@
 // "Сохранить" with "SVG Files(*.svg)" on the whole program, driven as a user drives it: the file,
 // rendered by rsvg-convert at scale 1, is the surface pixel for pixel, for start-up's grey, for a
 // finished gradient after a parameters dialog closed with "Отмена" changed the colour, and for a
-// drawing stopped a moment before the save, whose last edge the save waits for.
+// drawing stopped a moment before the save, whose last edge the save waits for; and no file, with
+// the reason, for a drawing whose sequence a build stopped before its first edge has replaced.
 #include "app/program_state.h"
 #include "dialogs/dialog_templates.h"
+#include "engine/fold_sequence.h"
 #include "platform/surface/surface_view.h"
 #include "tests/program_driver.h"
 #include "tests/svg_rendering.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -163,5 +166,43 @@ TEST_F(SvgSaving, ASaveRightAfterAStopWaitsForTheRenderersLastEdge) {
         EXPECT_GT(on_window([] { return picture_edge_count; }), 1);
         EXPECT_LT(on_window([] { return picture_edge_count; }), 1 << 23);
         expect_svg_of_the_surface(path);
+    });
+}
+
+// "Построить" builds the sequence and raises the request, which the idle loop looks at every few
+// hundred milliseconds; "Остановить" may come first, and the surface then keeps the last drawing
+// while the sequence is the new one. That build is made here between two looks, the request left
+// lowered. The save says why it cannot write the drawing's edges and begins no file; the next
+// drawing can be saved again.
+TEST_F(SvgSaving, AfterABuildStoppedBeforeItsFirstEdgeTheSaveSaysWhyAndWritesNothing) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    as_user([&] {
+        on_window([] {
+            fold_count = fold_count == 12 ? 13 : 12;
+            build_fold_sequence();
+        });
+        start_saving_svg(folder.path(), QStringLiteral("replaced"));
+        auto* box = qobject_cast<QMessageBox*>(wait_for_modal());
+        ASSERT_NE(box, nullptr) << "no box about the failed save";
+        const QString text = on_window([=] { return box->text(); });
+        EXPECT_TRUE(text.contains(QStringLiteral("остановлен до первой линии")))
+            << text.toStdString();
+        close_message_box(box);
+        ASSERT_TRUE(commands_done());
+        EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "a file was begun";
+
+        on_window([] { fold_count_shown = 10; });
+        choose(dragon_menu, new_item);
+        QWidget* dialog = wait_for_modal();
+        ASSERT_NE(dialog, nullptr);
+        click_control(dialog, build_button);
+        QWidget* done = wait_for_modal();
+        ASSERT_EQ(done, completion_box());
+        close_message_box(done);
+        ASSERT_TRUE(wait_until_idle());
+        start_saving_svg(folder.path(), QStringLiteral("drawn"));
+        ASSERT_TRUE(commands_done());
+        expect_svg_of_the_surface(folder.filePath(QStringLiteral("drawn.svg")));
     });
 }

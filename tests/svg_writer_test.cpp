@@ -43,7 +43,7 @@ struct HandDrawn {
 
 const HandDrawn* told = nullptr;
 
-void tell_hand_drawn(PictureSink& sink) {
+bool tell_hand_drawn(PictureSink& sink) {
     sink.begin(told->width, told->height, told->background);
     // In batches of a few edges, and of none, which a sink must take as they come.
     const std::span<const PictureEdge> edges = told->edges;
@@ -51,6 +51,7 @@ void tell_hand_drawn(PictureSink& sink) {
         sink.edges(edges.subspan(first, std::min<std::size_t>(7, edges.size() - first)));
         sink.edges({});
     }
+    return true;
 }
 
 QRgb as_pixel(colour_value colour) {
@@ -304,4 +305,29 @@ TEST(SvgWriter, TheProgramsDescriptionRendersToWhatItDrewOnTheSurface) {
         ASSERT_EQ(rendered.problem, "");
         EXPECT_EQ(picture_difference(rendered.pixels, test_support::surface_copy()), "");
     }
+}
+
+// "Построить" builds the sequence before the renderer takes up the request; "Остановить" in
+// between leaves the last drawing on the surface with its sequence replaced. Its edges cannot be
+// told then, and no file is begun, until the renderer draws again.
+TEST(SvgWriter, AReplacedSequenceUnderTheLastDrawingIsRefusedUntilTheNextDrawing) {
+    const Drawing drawing{"one way, green, order 12", 640, 480, 12, false, 350, 350, 1, 2, false};
+    draw_on_surface(drawing);
+    fold_count = 13;
+    build_fold_sequence();
+
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    const platform::FileWriteResult refused = platform::write_svg(buffer, describe_picture);
+    EXPECT_FALSE(refused.written());
+    EXPECT_TRUE(refused.reason.contains(QStringLiteral("BMP или PNG")))
+        << refused.reason.toStdString();
+    EXPECT_EQ(refused.error_number, 0);
+    EXPECT_TRUE(svg.isEmpty());
+
+    draw_on_surface(drawing);
+    const Rendered rendered = write_and_render(describe_picture);
+    ASSERT_EQ(rendered.problem, "");
+    EXPECT_EQ(picture_difference(rendered.pixels, test_support::surface_copy()), "");
 }

@@ -79,12 +79,17 @@ FileWriteResult out_of_memory() {
     return {ENOMEM, error_text(ENOMEM), {}};
 }
 
+const QString edges_unknown =
+    QStringLiteral("Новый Дракон остановлен до первой линии, а линий прежнего рисунка программа "
+                   "уже не помнит. Прежний рисунок можно сохранить в BMP или PNG.");
+
 } // namespace
 
 FileWriteResult write_svg(QIODevice& device, PictureDescription describe) {
     try {
         SvgSink sink(device);
-        describe(sink);
+        if (!describe(sink))
+            return {0, edges_unknown, {}};
         if (!sink.finish())
             return out_of_memory();
     } catch (const std::bad_alloc&) {

@@ -12,7 +12,7 @@ class QIODevice;
 namespace platform {
 
 // What tells the picture, edge by edge: the program's describe_picture, or a test's own.
-using PictureDescription = void (*)(PictureSink& sink);
+using PictureDescription = bool (*)(PictureSink& sink);
 
 // Writes the picture that the description tells as an SVG 1.1 file into the device: the size in
 // pixels as its width, height and view box, the background as one rectangle, and the edges as
@@ -28,8 +28,9 @@ using PictureDescription = void (*)(PictureSink& sink);
 // left to an edge is a stroke a quarter of a pixel long from its centre. This is exact for edges
 // along the axes that meet only at their ends, as a dragon's do.
 //
-// The description is asked once. On a shortage of memory returns the reason with ENOMEM; the
-// device may then hold part of a file.
+// The description is asked once. When it cannot tell the picture, returns why and writes nothing.
+// On a shortage of memory returns the reason with ENOMEM; the device may then hold part of a
+// file.
 FileWriteResult write_svg(QIODevice& device, PictureDescription describe = describe_picture);
 
 } // namespace platform
