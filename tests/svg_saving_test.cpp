@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <initializer_list>
+
 namespace {
 
 using namespace program_driver;
@@ -73,6 +75,21 @@ bool commands_done() {
     });
 }
 
+// "Построить" with the given buttons clicked in its dialog first, and the drawing's end waited
+// for and its box closed. The user's thread.
+void build_to_the_end(std::initializer_list<int> buttons) {
+    choose(dragon_menu, new_item);
+    QWidget* dialog = wait_for_modal();
+    ASSERT_NE(dialog, nullptr);
+    for (const int button : buttons)
+        click_control(dialog, button);
+    click_control(dialog, build_button);
+    QWidget* box = wait_for_modal();
+    ASSERT_EQ(box, completion_box());
+    close_message_box(box);
+    ASSERT_TRUE(wait_until_idle());
+}
+
 // The saved file rendered, against the surface now.
 void expect_svg_of_the_surface(const QString& path) {
     QFile file(path);
@@ -103,16 +120,7 @@ TEST_F(SvgSaving, AFinishedGradientIsSavedAsDrawnThoughACancelledDialogChangedTh
             fold_count_shown = 14;
             edge_length_shown = 2;
         });
-        choose(dragon_menu, new_item);
-        QWidget* dialog = wait_for_modal();
-        ASSERT_NE(dialog, nullptr);
-        click_control(dialog, multicolour_button);
-        click_control(dialog, alternating_button);
-        click_control(dialog, build_button);
-        QWidget* box = wait_for_modal();
-        ASSERT_EQ(box, completion_box());
-        close_message_box(box);
-        ASSERT_TRUE(wait_until_idle());
+        build_to_the_end({multicolour_button, alternating_button});
 
         // The dialog's buttons set the colour and the turns as they are clicked, "Отмена" or not.
         choose(dragon_menu, new_item);
@@ -193,14 +201,7 @@ TEST_F(SvgSaving, AfterABuildStoppedBeforeItsFirstEdgeTheSaveSaysWhyAndWritesNot
         EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "a file was begun";
 
         on_window([] { fold_count_shown = 10; });
-        choose(dragon_menu, new_item);
-        QWidget* dialog = wait_for_modal();
-        ASSERT_NE(dialog, nullptr);
-        click_control(dialog, build_button);
-        QWidget* done = wait_for_modal();
-        ASSERT_EQ(done, completion_box());
-        close_message_box(done);
-        ASSERT_TRUE(wait_until_idle());
+        build_to_the_end({});
         start_saving_svg(folder.path(), QStringLiteral("drawn"));
         ASSERT_TRUE(commands_done());
         expect_svg_of_the_surface(folder.filePath(QStringLiteral("drawn.svg")));
