@@ -182,13 +182,16 @@ TEST(PictureFile, MemoryRunningShortKeepsAnExistingFileAndLeavesNothingBeside) {
             const test_support::AddressSpaceLimit limit(2 << 20);
             result = platform::write_picture_file(noise, old_png, platform::png_format());
         }
-        if (result.written || result.error_number != ENOMEM || result.reason.isEmpty())
-            std::_Exit(1);
+        const bool failed_for_memory =
+            !result.written && result.error_number == ENOMEM && !result.reason.isEmpty();
         const bool kept = file_content(old_png) == old_content &&
                           files_in(directory) == QStringList{QStringLiteral("old.png")};
-        std::_Exit(kept ? 0 : 2);
+        // _Exit runs no destructor, so the folder goes first.
+        directory.remove();
+        std::_Exit(!failed_for_memory ? 1 : kept ? 0 : 2);
     };
-    // The process runs this test afresh up to here, in a folder of its own, and checks there.
+    // The process runs this test afresh up to here, in a folder of its own, checks there and
+    // removes it.
     EXPECT_EXIT(write_under_limit(), testing::ExitedWithCode(0), "")
         << "1: not the failure for want of memory, 2: the old file changed or a new one is left";
 }

@@ -123,13 +123,15 @@ public:
         EXPECT_NE(::mkdtemp(root_.data()), nullptr);
         ::chmod(root_.constData(), 0755);
     }
-    ~OpenFolder() { ::nftw(root_.constData(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+    ~OpenFolder() { remove(); }
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     QByteArray path(const char* name = nullptr) const {
         return name == nullptr ? root_ : root_ + '/' + name;
     }
+    // For a process that ends by _Exit, which runs no destructor.
+    void remove() const { ::nftw(root_.constData(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
     QByteArray folder(const char* name, mode_t mode) const {
         const QByteArray made = path(name);
         EXPECT_EQ(::mkdir(made.constData(), mode), 0);
@@ -562,12 +564,13 @@ TEST_F(ReplacingFiles, MemoryThatRunsOutIsTheReasonAndTheProgramGoesOn) {
                 const AddressSpaceLimit limit(shortage.more_bytes);
                 outcome = shortage.writer.write(path);
             }
-            if (outcome.written ||
-                !outcome.reason.contains(QStringLiteral("Невозможно выделить память")))
-                std::_Exit(1);
+            const bool failed_for_memory =
+                !outcome.written &&
+                outcome.reason.contains(QStringLiteral("Невозможно выделить память"));
             const bool kept =
                 content_of(path) == old_content && names_in(place.path()) == QStringList{"old.png"};
-            std::_Exit(kept ? 0 : 2);
+            place.remove(); // this process's own folder, as it ran the test afresh
+            std::_Exit(!failed_for_memory ? 1 : kept ? 0 : 2);
         };
         EXPECT_EXIT(write_under_limit(), testing::ExitedWithCode(0), "")
             << "1: written, or for another reason; 2: the old file changed or a new one is left";

@@ -992,11 +992,15 @@ def check_answers(runner, environments):
         expect_status(result, 1)
         expect(result.stderr == NO_DISPLAY_MESSAGE, f"with Qt's options it said {result.stderr!r}")
         # With -platform offscreen the window needs no display: the program starts and waits for
-        # its user, until it is ended here.
+        # its user, until it is ended here. Its runtime folder is one of the test's own, where Qt
+        # would otherwise make one in the temporary folder and leave it there.
+        runtime_dir = runner.folder("runtime for the offscreen window")
+        os.chmod(runtime_dir, 0o700)
         try:
             result = subprocess.run([runner.dragon, "-platform", "offscreen"],
-                                    env=environments["no display"], capture_output=True,
-                                    text=True, timeout=3)
+                                    env=dict(environments["no display"],
+                                             XDG_RUNTIME_DIR=runtime_dir),
+                                    capture_output=True, text=True, timeout=3)
         except subprocess.TimeoutExpired:
             return
         raise CaseFailed(f"with -platform offscreen it ended at once, status {result.returncode}: "
