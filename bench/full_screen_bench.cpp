@@ -10,11 +10,11 @@
 // edges of 2 pixels leaves it, drawn on a program thread as the program draws.
 #include "platform/frame/frame.h"
 #include "platform/frame/standard_commands.h"
-#include "platform/inspection.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/area_scale.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

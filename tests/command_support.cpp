@@ -4,8 +4,8 @@
 
 #include "app/program_state.h"
 #include "platform/frame/frame.h"
-#include "platform/inspection.h"
 #include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
 #include "tests/test_support.h"
 
 #include <QAbstractButton>

@@ -2,8 +2,8 @@
 // of the surface pixels it covers, following a drawing as it grows, and ended by a click or by
 // Alt+Enter, which also opens it from the frame.
 #include "platform/frame/frame.h"
-#include "platform/inspection.h"
 #include "platform/surface/full_screen_view.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/area_mean.h"
 #include "tests/command_support.h"

@@ -2,7 +2,7 @@
 // numbered among the program's own, each flag applied, items that do not exist left alone, from
 // the program thread too, the routines run, and Alt+Enter for the full-screen item.
 #include "platform/frame/frame.h"
-#include "platform/inspection.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/frame_environment.h"
 #include "tests/test_support.h"

@@ -1,7 +1,7 @@
 // Panning: the drawing window moves over a surface larger than itself by drag, wheel and keys, as
 // the window system delivers them to the frame's window, and the picture stays as it was.
 #include "platform/frame/frame.h"
-#include "platform/inspection.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/frame_environment.h"
 #include "tests/surface_drawing.h"

@@ -1,7 +1,7 @@
 // How the tests of the window services draw on the surface and look at it.
 #include "tests/surface_drawing.h"
 
-#include "platform/inspection.h"
+#include "platform/test_access.h"
 #include "tests/test_support.h"
 
 #include <QPixmap>

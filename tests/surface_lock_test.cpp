@@ -2,9 +2,9 @@
 // whole rows while a thread keeps drawing, repaints never wait for a thread that keeps the surface
 // without running, a thread that ends releases it, read locks nest, the window thread never draws,
 // and a copy that a reader keeps stays as it was.
-#include "platform/inspection.h"
 #include "platform/surface/surface_lock.h"
 #include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/frame_environment.h"
 #include "tests/surface_drawing.h"

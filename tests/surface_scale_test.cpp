@@ -2,7 +2,7 @@
 // every surface pixel is one pixel of the screen, however much the frame around it is scaled, and
 // the scroll bars reach exactly across the surface at that size.
 #include "platform/frame/frame.h"
-#include "platform/inspection.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

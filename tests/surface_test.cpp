@@ -1,8 +1,8 @@
 // The surface of the drawing window: black and exactly as large as configured, scrolled when
 // larger than its window, kept when a size is refused, and repainted by the timer, which tells its
 // listeners of every area drawn on since the last repaint.
-#include "platform/inspection.h"
 #include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/frame_environment.h"
 #include "tests/surface_drawing.h"

@@ -1,7 +1,7 @@
 // The dialogs that the tests of the dialog services build and run.
 #include "tests/test_dialogs.h"
 
-#include "platform/inspection.h"
+#include "platform/test_access.h"
 
 #include <QCoreApplication>
 #include <QStyle>

@@ -3,8 +3,8 @@
 // windows show them; the program's own texts among them as they were. Without Qt's translation the
 // program says so in one line and runs on in English.
 #include "platform/frame/frame.h"
-#include "platform/inspection.h"
 #include "platform/process/runtime.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

@@ -3,7 +3,7 @@
 // DialogWindow.
 #include "platform/dialogs/dialog_record.h"
 
-#include "platform/inspection.h"
+#include "platform/test_access.h"
 #include "platform/threads.h"
 
 #include <algorithm>
@@ -81,7 +81,7 @@ const NumberProperty* find_property(ControlKind kind, std::int32_t property) {
 // Templates and controls.
 
 // The resources that the dialogs are built from: the program's own. Tests of the dialogs serve
-// resources of their own instead (platform/inspection.h).
+// resources of their own instead (platform/test_access.h).
 const ProgramResources* served_resources = &program_resources;
 
 int control_index(const DialogRecord& dialog, std::int32_t control_id) {
@@ -121,7 +121,7 @@ void refresh_control(DialogRecord& dialog, int index) {
 
 namespace platform {
 
-// For tests (platform/inspection.h).
+// For tests (platform/test_access.h).
 void serve_dialog_resources(const ProgramResources& resources) {
     served_resources = &resources;
 }

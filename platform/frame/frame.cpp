@@ -7,10 +7,10 @@
 #include "platform/frame/frame_style.h"
 #include "platform/frame/menus.h"
 #include "platform/frame/own_frame.h"
-#include "platform/inspection.h"
 #include "platform/qt_text.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
 
@@ -261,7 +261,7 @@ QWidget* modal_owner() {
     return state.frame;
 }
 
-// For tests (platform/inspection.h).
+// For tests (platform/test_access.h).
 QWidget* drawing_window_widget() {
     return state.scroll_area;
 }

@@ -2,8 +2,8 @@
 // numbered among the program's own menus, whatever else the bar carries in its corners.
 #include "platform/frame/menus.h"
 
-#include "platform/inspection.h"
 #include "platform/qt_text.h"
+#include "platform/test_access.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
 
@@ -162,7 +162,7 @@ void build_menu_bar(QMainWindow& frame) {
     });
 }
 
-// For tests (platform/inspection.h).
+// For tests (platform/test_access.h).
 QMenu* program_menu(int menu) {
     if (menu < 1 || menu > static_cast<int>(menus.size()))
         return nullptr;

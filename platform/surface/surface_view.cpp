@@ -2,9 +2,9 @@
 // not inline, the widget that paints the pixels and the timer that repaints what changed.
 #include "platform/surface/surface_view.h"
 
-#include "platform/inspection.h"
 #include "platform/surface/line_raster.h"
 #include "platform/surface/surface_lock.h"
+#include "platform/test_access.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
 
@@ -230,7 +230,7 @@ QWidget* create_surface_widget() {
     return widget;
 }
 
-// For tests and benchmarks (platform/inspection.h).
+// For tests and benchmarks (platform/test_access.h).
 QWidget* surface_widget() {
     return the_surface_widget;
 }
@@ -247,7 +247,7 @@ bool resize_surface(int width, int height) {
     return true;
 }
 
-// For tests and benchmarks (platform/inspection.h).
+// For tests and benchmarks (platform/test_access.h).
 void flush_surface_changes() {
     const SurfaceReadLock lock;
     repaint_changes();
