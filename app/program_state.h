@@ -61,9 +61,9 @@ inline colour_value palette[palette_length + 1];
 // What the surface shows: start-up's grey, or the last drawing as the renderer drew it. The build
 // parameters may change after a drawing (a dialog closed with "Отмена" keeps the colour and turns
 // that it was given), so the renderer keeps its own copy, written before its first edge; the
-// number of edges it drew follows once it stops. Read by describe_picture, which waits for the
-// renderer to let go first.
-inline colour_value picture_background;
+// number of edges it drew follows once it stops; its background follows from its colours, as
+// start-up's grey does from none. Read by describe_picture, which waits for the renderer to let go
+// first.
 inline colour_value picture_pen_colour;
 inline std::int32_t picture_multicolour;
 inline std::int32_t picture_start_x;

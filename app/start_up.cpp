@@ -60,7 +60,6 @@ void prepare_program_state() {
     set_pen_colour(rgb(0, 255, 0));
     set_background_colour(colour_of(single_colour_background));
     clear_window(0);
-    picture_background = colour_of(single_colour_background);
 }
 
 void apply_display_preset() {

@@ -24,16 +24,18 @@ void fill_palette() {
         palette[k] = rgb(0, 0, k - 511);
 }
 
+// The background of the picture on the surface: white under the gradient, else grey.
+colour_value picture_background() {
+    return colour_of(picture_multicolour ? gradient_background : single_colour_background);
+}
+
 // The colours and the start point of a drawing, noted as the picture's before its first edge.
 void choose_picture() {
     picture_multicolour = multicolour;
-    if (multicolour) {
-        picture_background = colour_of(gradient_background);
+    if (multicolour)
         fill_palette();
-    } else {
-        picture_background = colour_of(single_colour_background);
+    else
         picture_pen_colour = colour_of(colour_schemes[colour_choice].pen);
-    }
     // The start point of the turn mode. It is as wide as the pen, which lets a picture made
     // without a window start its dragon far off; the presets' start points all lie within 16
     // bits, where the window takes them.
@@ -81,7 +83,7 @@ bool draw_dragon_picture() {
     // 1. The background, the single colour or the palette, and the start point.
     choose_picture();
     // 2. The surface cleared to the background, and the pen in the single colour.
-    set_background_colour(picture_background);
+    set_background_colour(picture_background());
     clear_window(0);
     if (!picture_multicolour)
         set_pen_colour(picture_pen_colour);
@@ -112,7 +114,7 @@ bool describe_picture(PictureSink& sink) {
     if (picture_sequence_replaced)
         return false;
     // 2. The surface and its background.
-    sink.begin(screen_width, screen_height, picture_background);
+    sink.begin(screen_width, screen_height, picture_background());
     // 3. The edges as the renderer drew them, in its colours, a batch at a time.
     static PictureEdge batch[picture_edge_batch];
     std::int32_t in_batch = 0;

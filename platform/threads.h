@@ -14,7 +14,9 @@ bool on_window_thread();
 // thread can always read it meanwhile. Called on the window thread, it simply runs the work.
 void call_on_window_thread(const std::function<void()>& work);
 
-// Ends the process at once with status 0, wherever the program thread is.
-[[noreturn]] void exit_process();
+// Ends the process at once with the status, wherever the program thread is, and without the
+// static destructors: after an allocation that failed under a memory limit, Qt's can wait for
+// ever on a lock that it left taken.
+[[noreturn]] void exit_process(int status = 0);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "app/program_state.h"
 #include "platform/frame/frame.h"
+#include "platform/surface/line_raster.h"
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
 #include "tests/test_support.h"
@@ -40,18 +41,11 @@ extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
 namespace command_support {
 
 QRgb as_qrgb(colour_value colour) {
-    return qRgb(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
+    return platform::pixel_of(colour);
 }
 
 void give_surface(int width, int height) {
-    const WindowConfiguration configuration{static_cast<std::int16_t>(width),
-                                            static_cast<std::int16_t>(height),
-                                            -1,
-                                            -1,
-                                            -1,
-                                            0x8000C,
-                                            FixedText<80>{}};
-    ASSERT_TRUE(configure_window(configuration));
+    ASSERT_TRUE(test_support::configure_surface(width, height));
     const platform::SurfaceReadLock lock;
     ASSERT_EQ(platform::surface_size(lock), QSize(width, height));
 }

@@ -194,8 +194,7 @@ TEST_F(Saving, SavedPictureIsTheWholeSurfacePixelForPixel) {
 }
 
 TEST_F(Saving, SaveDialogAsksForABitmapFileFirstAndOffersPngAndSvg) {
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    platform::SafeFileDialog dialog(nullptr, QString());
     platform::configure_save_dialog(dialog);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog.nameFilters(), save_filters);

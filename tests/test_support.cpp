@@ -3,6 +3,7 @@
 
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
+#include "platform/surface/surface_lock.h"
 #include "platform/surface/surface_view.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
@@ -191,7 +192,8 @@ bool configure_surface(int width, int height) {
 }
 
 QImage surface_copy() {
-    return platform::copy_of_surface();
+    const platform::SurfaceReadLock lock;
+    return platform::copy_surface(lock);
 }
 
 QRgb surface_pixel(int x, int y) {

@@ -48,10 +48,9 @@ WindowDecoration decoration_of(const DialogTemplate& layout) {
         // While it is open, the frame and its menus wait.
         .modality = Qt::ApplicationModal,
         // Without a title bar the window manager draws no frame either, so the dialog draws its
-        // own; where Qt would draw the frames (Wayland), the dialog draws its own always, around
-        // its own caption bar (see give_own_frame).
-        .draws_own_frame = (style & dialog_modal_frame) != 0 &&
-                           ((style & dialog_title_bar) == 0 || platform::qt_draws_window_frames()),
+        // own; where Qt would draw the frames (Wayland), the own frame draws the border round
+        // its own caption bar instead (see give_own_frame).
+        .draws_own_frame = (style & dialog_modal_frame) != 0 && (style & dialog_title_bar) == 0,
         .caption_bar = (style & dialog_title_bar) != 0,
         .centred = (style & dialog_centred) != 0,
     };

@@ -70,6 +70,13 @@ const PictureFormat& picture_format_of_filter(const QString& filter) {
     return formats[0];
 }
 
+QStringList picture_suffixes() {
+    QStringList suffixes;
+    for (const PictureFormat& format : formats)
+        suffixes.append(QLatin1Char('.') + QString::fromLatin1(format.suffix));
+    return suffixes;
+}
+
 const PictureFormat* picture_format_named_by(const QString& path) {
     const QString suffix = QFileInfo(path).suffix();
     for (const PictureFormat& format : formats) {

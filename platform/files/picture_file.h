@@ -36,6 +36,9 @@ const PictureFormat& svg_format();
 // The format whose filter is the text; the default for any other text.
 const PictureFormat& picture_format_of_filter(const QString& filter);
 
+// The suffixes of every format, with their dots (".bmp"), in the save dialog's order.
+QStringList picture_suffixes();
+
 // The format that the file name's suffix names (".bmp", ".png" or ".svg", in any case); null for
 // any other name.
 const PictureFormat* picture_format_named_by(const QString& path);

@@ -362,10 +362,6 @@ void write_file(QIODevice& device, const QImage& picture, int level, std::vector
     write_chunk(device, "IEND", {});
 }
 
-FileWriteResult out_of_memory() {
-    return {ENOMEM, error_text(ENOMEM), {}};
-}
-
 // Encodes the picture and writes the file; false when memory ran short, before anything is
 // written.
 bool encode_and_write(const QImage& picture, const PngEncoding& encoding, QIODevice& device) {
@@ -385,16 +381,16 @@ FileWriteResult write_png(const QImage& picture, QIODevice& device, const PngEnc
                                  ? picture
                                  : picture.convertToFormat(QImage::Format_RGB32);
         if (rgb32.isNull())
-            return out_of_memory();
+            return system_refusal(ENOMEM);
         // Threads take memory of their own (a stack, zlib's state, their band's bytes). Where it
         // runs short with many of them, one thread alone may still have enough.
         PngEncoding alone = encoding;
         alone.threads = 1;
         if (!encode_and_write(rgb32, encoding, device) &&
             (encoding.threads == 1 || !encode_and_write(rgb32, alone, device)))
-            return out_of_memory();
+            return system_refusal(ENOMEM);
     } catch (const std::bad_alloc&) {
-        return out_of_memory();
+        return system_refusal(ENOMEM);
     }
     return {};
 }

@@ -75,10 +75,6 @@ private:
     bool failed_ = false;
 };
 
-FileWriteResult out_of_memory() {
-    return {ENOMEM, error_text(ENOMEM), {}};
-}
-
 const QString edges_unknown =
     QStringLiteral("Новый Дракон остановлен до первой линии, а линий прежнего рисунка программа "
                    "уже не помнит. Прежний рисунок можно сохранить в BMP или PNG.");
@@ -91,9 +87,9 @@ FileWriteResult write_svg(QIODevice& device, PictureDescription describe) {
         if (!describe(sink))
             return {0, edges_unknown, {}};
         if (!sink.finish())
-            return out_of_memory();
+            return system_refusal(ENOMEM);
     } catch (const std::bad_alloc&) {
-        return out_of_memory();
+        return system_refusal(ENOMEM);
     }
     return {};
 }

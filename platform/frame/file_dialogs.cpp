@@ -6,6 +6,7 @@
 #include "platform/files/write_target.h"
 #include "platform/frame/frame.h"
 #include "platform/frame/own_frame.h"
+#include "platform/qt_text.h"
 
 #include <QDir>
 #include <QFileIconProvider>
@@ -64,15 +65,6 @@ QString refusal_of_quoted_name(const QString& typed) {
         .arg(typed);
 }
 
-// The suffixes of the picture formats as a sentence lists them: ".bmp, .png или .svg".
-QString picture_suffixes_text() {
-    QStringList suffixes;
-    for (const PictureFormat& format : picture_formats())
-        suffixes.append(QLatin1Char('.') + QString::fromLatin1(format.suffix));
-    const QString last = suffixes.takeLast();
-    return suffixes.isEmpty() ? last : QStringLiteral("%1 или %2").arg(suffixes.join(u", "), last);
-}
-
 // See last_picture_folder.
 QString last_folder;
 
@@ -125,7 +117,7 @@ QString refusal_of_other_suffix(const QString& path) {
     return QStringLiteral("Под этим именем рисунок сохранить нельзя:\n%1\n\n"
                           "Программа сохраняет рисунки только в файлах %2.\n"
                           "Выберите другое имя.")
-        .arg(QFileInfo(path).fileName(), picture_suffixes_text());
+        .arg(QFileInfo(path).fileName(), listed(picture_suffixes(), QStringLiteral(" или ")));
 }
 
 const QString& last_picture_folder() {
@@ -136,9 +128,7 @@ void remember_folder_of(const QString& path) {
     last_folder = QFileInfo(path).absolutePath();
 }
 
-void configure_save_dialog(QFileDialog& dialog) {
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(name_only_icon_provider());
+void configure_save_dialog(SafeFileDialog& dialog) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;

@@ -47,10 +47,8 @@ void remember_folder_of(const QString& path);
 // Gives a file dialog what the save command asks of it: saving, the filters of the picture
 // formats with "Bitmap Files(*.bmp)" first and chosen, the chosen filter's suffix for a name
 // without one, and a question before an existing file is replaced; it starts in the folder where
-// the last picture was saved or printed to a file in this run. The dialog is Qt's own, and tells
-// icons and types from the names alone, so that listing a folder never reads a file. The save
-// command's dialog also refuses a name whose suffix names no picture format, with a box that
-// lists the suffixes.
-void configure_save_dialog(QFileDialog& dialog);
+// the last picture was saved or printed to a file in this run. The save command's dialog also
+// refuses a name whose suffix names no picture format, with a box that lists the suffixes.
+void configure_save_dialog(SafeFileDialog& dialog);
 
 } // namespace platform

@@ -47,12 +47,10 @@ QString print_failure_text(const QPrinter& printer) {
 // means that memory ran out, which the reason then says; a null copy of no surface is left to
 // the writer, which says that there is no picture yet.
 QImage copy_to_write(QString& memory_failure) {
-    QImage copy = copy_of_surface();
-    if (copy.isNull()) {
-        const SurfaceReadLock lock;
-        if (!surface_size(lock).isEmpty())
-            memory_failure = error_text(ENOMEM);
-    }
+    const SurfaceReadLock lock;
+    QImage copy = copy_surface(lock);
+    if (copy.isNull() && !surface_size(lock).isEmpty())
+        memory_failure = error_text(ENOMEM);
     return copy;
 }
 

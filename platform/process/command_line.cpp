@@ -8,7 +8,6 @@
 #include "platform/process/help_text.h"
 #include "platform/process/picture_options.h"
 #include "platform/qt_text.h"
-#include "platform/surface/surface_lock.h"
 #include "platform/window_services.h"
 
 #include <QCommandLineOption>

@@ -21,16 +21,6 @@ QStringList colour_words() {
     return words;
 }
 
-QString listed(const QStringList& items, const QString& last_joint) {
-    QString text;
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        if (index > 0)
-            text += index + 1 == items.size() ? last_joint : QStringLiteral(", ");
-        text += items[index];
-    }
-    return text;
-}
-
 ValueRange preset_range() {
     return {1, static_cast<std::int32_t>(picture_choices.surfaces.size())};
 }

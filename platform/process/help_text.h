@@ -24,9 +24,6 @@ QStringList colour_words();
 // The numbers of the presets, video_choice from 1.
 ValueRange preset_range();
 
-// The items as a sentence lists them: "a, b or c", with the last joint given (" or ").
-QString listed(const QStringList& items, const QString& last_joint);
-
 // The text of dragon --help. The manual page's synopsis, options and exit statuses are made from
 // it when the program is built (cmake/manual_page.cmake), so its layout is the page's grammar.
 QString help_text();

@@ -42,12 +42,8 @@ void read_characters_as_utf8() {
 
 int main(int argc, char** argv) {
     // A picture, the help or the version needs no window, and a wrong command line opens none.
-    // Its end skips the static destructors, as the window's does (exit_process): after an
-    // allocation that failed under a memory limit, Qt's can wait for ever on a lock it left taken.
-    if (const std::optional<int> status = platform::run_without_window(argc, argv)) {
-        std::fflush(nullptr);
-        std::_Exit(*status);
-    }
+    if (const std::optional<int> status = platform::run_without_window(argc, argv))
+        platform::exit_process(*status);
     if (!display_available(argc, argv)) {
         std::fputs("dragon: no display to show the window on (DISPLAY is not set).\n"
                    "Start it from a desktop session, or under a virtual X server:\n"

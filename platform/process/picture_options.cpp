@@ -4,6 +4,7 @@
 
 #include "platform/files/picture_file.h"
 #include "platform/process/help_text.h"
+#include "platform/qt_text.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -138,8 +139,8 @@ std::optional<PictureRequest> read_picture_request(const QCommandLineParser& par
         return std::nullopt;
     const PictureFormat* format = picture_format_named_by(*render);
     if (format == nullptr) {
-        problem = QStringLiteral("--render %1: the file name must end in .bmp, .png or .svg")
-                      .arg(quoted(*render));
+        problem = QStringLiteral("--render %1: the file name must end in %2")
+                      .arg(quoted(*render), listed(picture_suffixes(), QStringLiteral(" or ")));
         return std::nullopt;
     }
     file_name = *render;

@@ -98,9 +98,9 @@ void start_program_thread(void (*routine)()) {
     program.detach();
 }
 
-void exit_process() {
+void exit_process(int status) {
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 } // namespace platform

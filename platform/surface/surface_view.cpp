@@ -204,11 +204,6 @@ QSize surface_size(const SurfaceReadLock& lock) {
     return QSize(drawing_surface.width, drawing_surface.height);
 }
 
-QImage copy_of_surface() {
-    const SurfaceReadLock lock;
-    return copy_surface(lock);
-}
-
 QWidget* create_surface_widget() {
     assert(on_window_thread() && "widgets live on the window thread");
     auto* widget = new SurfaceWidget;

@@ -39,10 +39,6 @@ QImage surface_image(const SurfaceReadLock& lock);
 // The size of the surface; empty while there is none.
 QSize surface_size(const SurfaceReadLock& lock);
 
-// A copy of the whole surface, waiting as long as it takes for it. Keeps the lock only for the
-// copy, so that slow work (encoding, printing) runs without it.
-QImage copy_of_surface();
-
 // The widget that paints the surface, for the drawing window's scroll area. The first call also
 // starts the repaint timer. Window thread.
 QWidget* create_surface_widget();
