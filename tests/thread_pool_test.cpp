@@ -1,7 +1,7 @@
-// The pool of threads that runs a job's parts: every part runs once, on a thread whose number is
-// its own; the parts of a job run at once while the owner does other work; a part that throws ends
-// its job and its exception reaches the owner; and where the system gives no thread, the owner
-// runs every part itself.
+// The parts of a job on several threads, as one job or as a pool's stream of jobs: every part runs
+// once, on a thread whose number is its own; the parts of a job run at once while the owner does
+// other work; a part that throws ends its job and its exception reaches the owner; and where the
+// system gives no thread, the owner runs every part itself.
 #include "platform/thread_pool.h"
 #include "tests/memory_limit.h"
 
@@ -21,6 +21,7 @@
 namespace {
 
 using platform::PoolJob;
+using platform::run_parts;
 using platform::ThreadPool;
 
 // What each part of a job saw of the thread that ran it.
@@ -30,27 +31,25 @@ struct PartRecord {
     std::thread::id runner;
 };
 
-// Runs the parts on the pool and records them.
-std::unique_ptr<PartRecord[]> run_recorded(ThreadPool& pool, std::size_t parts) {
-    auto records = std::make_unique<PartRecord[]>(parts);
-    pool.run(parts, [&](std::size_t part, int thread) {
+// A part that records what it saw of its thread.
+platform::JobPart recording(PartRecord* records) {
+    return [records](std::size_t part, int thread) {
         PartRecord& record = records[part];
         record.runs.fetch_add(1);
         record.thread = thread;
         record.runner = std::this_thread::get_id();
-    });
-    return records;
+    };
 }
 
 // Every part ran once; each thread number stands for one thread, 0 for the owner.
-void expect_each_part_once_on_its_threads_number(const ThreadPool& pool, const PartRecord* records,
+void expect_each_part_once_on_its_threads_number(int threads, const PartRecord* records,
                                                  std::size_t parts) {
     std::map<int, std::thread::id> runner_of;
     for (std::size_t part = 0; part < parts; ++part) {
         const PartRecord& record = records[part];
         EXPECT_EQ(record.runs.load(), 1) << "part " << part;
         EXPECT_GE(record.thread, 0) << "part " << part;
-        EXPECT_LT(record.thread, pool.thread_count()) << "part " << part;
+        EXPECT_LT(record.thread, std::max(threads, 1)) << "part " << part;
         const auto [known, added] = runner_of.emplace(record.thread, record.runner);
         EXPECT_EQ(known->second, record.runner) << "thread " << record.thread << " is two";
     }
@@ -74,13 +73,25 @@ TEST(ThreadPool, RunsEveryPartOnceOnTheThreadOfItsNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.parts << " parts");
+        {
+            SCOPED_TRACE("one job");
+            const auto records = std::make_unique<PartRecord[]>(c.parts);
+            run_parts(c.threads, c.parts, recording(records.get()));
+            expect_each_part_once_on_its_threads_number(c.threads, records.get(), c.parts);
+        }
+        // A pool serves job after job, and several at once.
         ThreadPool pool(c.threads);
-        EXPECT_EQ(pool.thread_count(), std::max(c.threads, 1));
-        const auto records = run_recorded(pool, c.parts);
-        expect_each_part_once_on_its_threads_number(pool, records.get(), c.parts);
-        // The pool serves job after job.
-        const auto again = run_recorded(pool, c.parts);
-        expect_each_part_once_on_its_threads_number(pool, again.get(), c.parts);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::Message() << "jobs of a pool, round " << round);
+            const auto first = std::make_unique<PartRecord[]>(c.parts);
+            const auto second = std::make_unique<PartRecord[]>(c.parts);
+            PoolJob first_job(pool, c.parts, recording(first.get()));
+            PoolJob second_job(pool, c.parts, recording(second.get()));
+            second_job.wait();
+            first_job.wait();
+            expect_each_part_once_on_its_threads_number(c.threads, first.get(), c.parts);
+            expect_each_part_once_on_its_threads_number(c.threads, second.get(), c.parts);
+        }
     }
 }
 
@@ -102,10 +113,9 @@ TEST(ThreadPool, AJobsPartsRunAtOnceWhileTheOwnerDoesOtherWork) {
 
 TEST(ThreadPool, APartThatThrowsEndsItsJobAndTheOwnerGetsItsException) {
     // On the owner alone the parts run in their order: none begins after the one that threw.
-    ThreadPool alone(1);
     std::vector<int> ran;
     try {
-        alone.run(10, [&](std::size_t part, int) {
+        run_parts(1, 10, [&](std::size_t part, int) {
             ran.push_back(static_cast<int>(part));
             if (part >= 3)
                 throw std::runtime_error("part " + std::to_string(part));
@@ -117,11 +127,19 @@ TEST(ThreadPool, APartThatThrowsEndsItsJobAndTheOwnerGetsItsException) {
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
 
     // On many threads every part throws, and one exception of them comes out.
-    ThreadPool many(8);
-    EXPECT_THROW(many.run(1000, [](std::size_t, int) { throw std::bad_alloc(); }), std::bad_alloc);
-    // Then the pool goes on serving.
-    const auto records = run_recorded(many, 100);
-    expect_each_part_once_on_its_threads_number(many, records.get(), 100);
+    EXPECT_THROW(run_parts(8, 1000, [](std::size_t, int) { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+
+    // A pool's job that failed leaves the pool serving the next.
+    ThreadPool pool(8);
+    {
+        PoolJob failing(pool, 1000, [](std::size_t, int) { throw std::bad_alloc(); });
+        EXPECT_THROW(failing.wait(), std::bad_alloc);
+    }
+    const auto records = std::make_unique<PartRecord[]>(100);
+    PoolJob next(pool, 100, recording(records.get()));
+    next.wait();
+    expect_each_part_once_on_its_threads_number(8, records.get(), 100);
 }
 
 TEST(ThreadPool, AJobEndedBeforeItsOwnerWaitsBeginsNoMoreParts) {
@@ -152,19 +170,22 @@ TEST(ThreadPool, WhereTheSystemGivesNoThreadTheOwnerRunsEveryPart) {
         GTEST_SKIP() << "the sanitizers' own memory cannot live under a limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run_under_limit = [] {
-        bool owner_alone = false, every_part_on_the_owner = true;
+        const std::thread::id owner = std::this_thread::get_id();
+        bool every_part_on_the_owner = true;
+        const auto part = [&](std::size_t, int thread) {
+            every_part_on_the_owner &= thread == 0 && std::this_thread::get_id() == owner;
+        };
         {
             // Far less than a thread's stack.
             const test_support::AddressSpaceLimit limit(1 << 20);
+            run_parts(8, 50, part);
             ThreadPool pool(8);
-            owner_alone = pool.thread_count() == 1;
-            const std::thread::id owner = std::this_thread::get_id();
-            pool.run(50, [&](std::size_t, int thread) {
-                every_part_on_the_owner &= thread == 0 && std::this_thread::get_id() == owner;
-            });
+            PoolJob first(pool, 50, part);
+            PoolJob second(pool, 1, part);
+            first.wait();
+            second.wait();
         }
-        std::_Exit(!owner_alone ? 1 : !every_part_on_the_owner ? 2 : 0);
+        std::_Exit(every_part_on_the_owner ? 0 : 1);
     };
-    EXPECT_EXIT(run_under_limit(), testing::ExitedWithCode(0), "")
-        << "1: threads were had, 2: a part ran elsewhere";
+    EXPECT_EXIT(run_under_limit(), testing::ExitedWithCode(0), "") << "a part ran elsewhere";
 }

@@ -155,14 +155,14 @@ public:
             bands_.push_back(Band{first, std::min(first + rows, height), {}, 0, 0});
     }
 
-    // Compresses every band on a pool of as many threads as the settings ask and the system
-    // gives, each keeping its streams and rows from band to band. Returns false when memory ran
-    // short for any of them.
+    // Compresses every band on as many threads as the settings ask and the system gives, each
+    // keeping its streams and rows from band to band. Returns false when memory ran short for any
+    // of them.
     bool run() {
         try {
-            ThreadPool pool(std::min(thread_count(), static_cast<int>(bands_.size())));
-            std::vector<std::optional<Work>> works(static_cast<std::size_t>(pool.thread_count()));
-            pool.run(bands_.size(), [&](std::size_t band, int thread) {
+            const int threads = thread_count();
+            std::vector<std::optional<Work>> works(static_cast<std::size_t>(threads));
+            run_parts(threads, bands_.size(), [&](std::size_t band, int thread) {
                 std::optional<Work>& work = works[static_cast<std::size_t>(thread)];
                 if (!work)
                     work.emplace(encoding_.level, row_bytes_);

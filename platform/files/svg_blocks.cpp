@@ -67,10 +67,12 @@ inline SvgBlocks::Block& SvgBlocks::filling() {
 }
 
 SvgBlocks::SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height)
-    : device_(device), width_(width), height_(height),
-      pool_(std::min(core_count(), largest_maker_count) + 1),
-      makers_(static_cast<std::size_t>(pool_.thread_count())),
-      blocks_(static_cast<std::size_t>(pool_.thread_count() * blocks_per_thread)) {}
+    : SvgBlocks(device, width, height, std::min(core_count(), largest_maker_count) + 1) {}
+
+SvgBlocks::SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height, int threads)
+    : device_(device), width_(width), height_(height), pool_(threads),
+      makers_(static_cast<std::size_t>(threads)),
+      blocks_(static_cast<std::size_t>(threads * blocks_per_thread)) {}
 
 SvgBlocks::~SvgBlocks() = default;
 

@@ -40,6 +40,8 @@ private:
     struct Block;
     class BlockMaker;
 
+    SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height, int threads);
+
     Block& filling();
     void hand_over(std::optional<Point> next_start);
     void make(Block& block, int thread);

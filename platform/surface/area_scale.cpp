@@ -140,8 +140,7 @@ void AreaScale::scale(const std::uint32_t* source, std::ptrdiff_t source_stride,
         std::clamp<std::int64_t>(std::min({pixels / band_pixels_at_least, std::int64_t{most_bands},
                                            std::int64_t{core_count()}}),
                                  1, rows));
-    ThreadPool pool(bands);
-    pool.run(static_cast<std::size_t>(bands), [&](std::size_t part, int) {
+    run_parts(bands, static_cast<std::size_t>(bands), [&](std::size_t part, int) {
         const int number = static_cast<int>(part);
         Area band = target_area;
         band.top = target_area.top + number * rows / bands;
