@@ -22,7 +22,7 @@ constexpr std::size_t edges_per_block = std::size_t{1} << 16;
 // The threads that make the texts, beside the calling thread that fills and writes the blocks.
 // Each keeps some 6 MB for its blocks.
 constexpr int largest_maker_count = 8;
-// Blocks under way for each thread: one being made while the next waits.
+// Blocks under way for each thread that makes texts: one being made while the next waits.
 constexpr int blocks_per_thread = 2;
 
 } // namespace
@@ -67,12 +67,14 @@ inline SvgBlocks::Block& SvgBlocks::filling() {
 }
 
 SvgBlocks::SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height)
-    : SvgBlocks(device, width, height, std::min(core_count(), largest_maker_count) + 1) {}
+    : SvgBlocks(device, width, height, std::min(core_count(), largest_maker_count)) {}
 
-SvgBlocks::SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height, int threads)
-    : device_(device), width_(width), height_(height), pool_(threads),
-      makers_(static_cast<std::size_t>(threads)),
-      blocks_(static_cast<std::size_t>(threads * blocks_per_thread)) {}
+// A thread for each maker, and the calling thread, which makes a text itself only when it comes
+// to write a block that no thread has begun.
+SvgBlocks::SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height, int makers)
+    : device_(device), width_(width), height_(height), pool_(makers + 1),
+      makers_(static_cast<std::size_t>(makers + 1)),
+      blocks_(static_cast<std::size_t>(makers * blocks_per_thread)) {}
 
 SvgBlocks::~SvgBlocks() = default;
 

@@ -40,7 +40,7 @@ private:
     struct Block;
     class BlockMaker;
 
-    SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height, int threads);
+    SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height, int makers);
 
     Block& filling();
     void hand_over(std::optional<Point> next_start);
