@@ -19,14 +19,12 @@ namespace {
 // One line on the standard error: the file's name as its bytes were given, and why it was not
 // written in the command line's words. Memory that ran out for the picture may still be short for
 // the line: then the system's words alone.
-void tell_not_written(const QByteArray& path, const platform::PictureFileResult& result) {
+void tell_not_written(const QByteArray& path, const platform::FileWriteResult& result) {
     std::fputs("dragon: cannot write ", stderr);
     std::fwrite(path.constData(), 1, static_cast<std::size_t>(path.size()), stderr);
     std::fputs(": ", stderr);
     try {
-        const QByteArray reason =
-            platform::command_line_reason({result.error_number, result.reason, result.note})
-                .toUtf8();
+        const QByteArray reason = platform::command_line_reason(result).toUtf8();
         std::fwrite(reason.constData(), 1, static_cast<std::size_t>(reason.size()), stderr);
     } catch (const std::bad_alloc&) {
         std::fputs(std::strerror(result.error_number != 0 ? result.error_number : ENOMEM), stderr);
@@ -44,14 +42,14 @@ bool write_surface_file(text_view file_name) {
     // The surface's own pixels, not a copy, under the lock for the whole write, so that the
     // largest surface is not held twice; or the edges, which need no surface.
     const platform::PictureFormat& format = platform::picture_format_for(text);
-    platform::PictureFileResult result;
+    platform::FileWriteResult result;
     if (format.kind == platform::PictureKind::svg) {
         result = platform::write_described_picture_file(path);
     } else {
         const platform::SurfaceReadLock lock;
         result = platform::write_picture_file(platform::surface_image(lock), path, format);
     }
-    if (!result.written)
+    if (!result.written())
         tell_not_written(path, result);
-    return result.written;
+    return result.written();
 }
