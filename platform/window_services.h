@@ -62,7 +62,7 @@ struct PictureResult {
 PictureResult render_picture(const PictureRequest& request);
 
 // What a picture made without a window may be, from the program's own tables: the command line
-// checks its options against them, and its help (and the manual page made from it) lists them.
+// checks its options against them, and its help and manual page list them.
 struct SurfaceChoice {
     text_view memory; // the answer to the video memory question that gives it
     std::int32_t width, height;

@@ -22,18 +22,16 @@ std::optional<std::int32_t> number_within(const QString& text, const ValueRange&
 } // namespace
 
 OptionValue no_value(std::function<void(PictureCommand&)> choose) {
-    OptionValue none;
-    none.read = [choose = std::move(choose)](const QString&, const QString&,
-                                             PictureCommand& command) {
-        choose(command);
-        return std::optional<QString>();
-    };
-    return none;
+    return {{},
+            [choose = std::move(choose)](const QString&, const QString&, PictureCommand& command) {
+                choose(command);
+                return std::optional<QString>();
+            }};
 }
 
 OptionValue whole_number(ValueRange range,
                          std::function<void(PictureCommand&, std::int32_t)> choose) {
-    return {QStringLiteral("%1-%2").arg(range.lowest).arg(range.highest), QStringLiteral("a value"),
+    return {QStringLiteral("%1-%2").arg(range.lowest).arg(range.highest),
             [range, choose = std::move(choose)](const QString& option, const QString& value,
                                                 PictureCommand& command) -> std::optional<QString> {
                 const std::optional<std::int32_t> number = number_within(value, range);
@@ -49,7 +47,7 @@ OptionValue whole_number(ValueRange range,
 
 OptionValue one_word(const QStringList& words,
                      std::function<void(PictureCommand&, qsizetype)> choose) {
-    return {words.join(u'|'), QStringLiteral("a value"),
+    return {words.join(u'|'),
             [words, choose = std::move(choose)](const QString& option, const QString& value,
                                                 PictureCommand& command) -> std::optional<QString> {
                 const qsizetype index = words.indexOf(value);
@@ -64,7 +62,7 @@ OptionValue one_word(const QStringList& words,
 OptionValue number_pair(QChar separator, const QString& short_name, const QString& form,
                         ValueRange range,
                         std::function<void(PictureCommand&, std::int32_t, std::int32_t)> choose) {
-    return {short_name, QStringLiteral("a value"),
+    return {short_name,
             [separator, form, range,
              choose = std::move(choose)](const QString& option, const QString& value,
                                          PictureCommand& command) -> std::optional<QString> {
@@ -84,7 +82,7 @@ OptionValue number_pair(QChar separator, const QString& short_name, const QStrin
 }
 
 OptionValue picture_file() {
-    return {QStringLiteral("FILE"), QStringLiteral("a file name"),
+    return {QStringLiteral("FILE"),
             [](const QString& option, const QString& value,
                PictureCommand& command) -> std::optional<QString> {
                 const PictureFormat* format = picture_format_named_by(value);
@@ -96,7 +94,8 @@ OptionValue picture_file() {
                 command.format = format;
                 command.request.edges_only = format->kind == PictureKind::svg ? 1 : 0;
                 return std::nullopt;
-            }};
+            },
+            QStringLiteral("a file name")};
 }
 
 QString quoted(const QString& value) {

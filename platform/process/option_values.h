@@ -34,8 +34,8 @@ using ValueReader = std::function<std::optional<QString>(
 
 struct OptionValue {
     QString shown;                              // as the help shows it: "FILE", "1-23", "WxH"
-    QString called = QStringLiteral("a value"); // as the line about a missing value calls it
     ValueReader read;                           // null for an option that only answers
+    QString called = QStringLiteral("a value"); // as the line about a missing value calls it
     bool taken() const { return !shown.isEmpty(); }
 };
 
