@@ -27,8 +27,9 @@ struct Made {
     FileWriteResult written;
 };
 
-// Whether the surface of the drawn picture could be had: the size that the routine asked for.
-bool surface_had(const PictureResult& drawn) {
+// Whether the surface that the routine opened for the picture is there, of the picture's size:
+// the memory for it could be had.
+bool surface_holds(const PictureResult& drawn) {
     const SurfaceReadLock lock;
     return surface_size(lock) == QSize(drawn.width, drawn.height);
 }
@@ -38,7 +39,7 @@ bool surface_had(const PictureResult& drawn) {
 Made draw_and_write(const PictureCommand& command) {
     Made made;
     made.drawn = render_picture(command.request);
-    if (!command.request.edges_only && !surface_had(made.drawn)) {
+    if (!command.request.edges_only && !surface_holds(made.drawn)) {
         made.surface_had = false;
         return made;
     }
