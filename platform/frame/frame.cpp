@@ -1,5 +1,5 @@
 // The frame: a main window with the program's menu bar, a status bar and an MDI area that holds
-// the drawing window; closing it ends the program.
+// the drawing window; closing it, or "Выход", ends the program.
 #include "platform/frame/frame.h"
 
 #include "platform/frame/frame_style.h"
@@ -111,4 +111,10 @@ bool click_standard_command(std::int32_t command) {
             state.frame->statusBar()->setVisible(state.status_bar_shown);
     });
     return true;
+}
+
+// The menu routine of "Выход", which ends the program as closing the frame does: the item's
+// state is accepted and unused.
+void command_exit(std::int32_t /*item_state*/) {
+    platform::exit_process();
 }

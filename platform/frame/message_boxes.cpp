@@ -1,5 +1,5 @@
 // The boxes over the frame, or over the full-screen view while it is shown: the program's message
-// box, and the About text that the About box shows.
+// box, and the About box with the text that start-up gave.
 #include "platform/frame/message_boxes.h"
 
 #include "platform/frame/frame.h"
@@ -59,4 +59,16 @@ std::int32_t message_box(text_view text, text_view caption, std::int32_t /*kind*
         box.exec();
     });
     return 1;
+}
+
+// The menu routine of "О программе": the item's state is accepted and unused.
+void command_about(std::int32_t /*item_state*/) {
+    platform::call_on_window_thread([] {
+        QString text = platform::about_text();
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), text,
+                        QMessageBox::Ok, platform::modal_owner());
+        platform::give_own_frame(box);
+        box.exec();
+    });
 }
