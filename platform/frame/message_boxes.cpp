@@ -1,5 +1,5 @@
 // The boxes over the frame, or over the full-screen view while it is shown: the program's message
-// box, and the About box with the text that start-up gave.
+// box, the box of a failure, and the About box with the text that start-up gave.
 #include "platform/frame/message_boxes.h"
 
 #include "platform/frame/frame.h"
@@ -27,6 +27,12 @@ QString up_to_terminator(text_view text) {
 } // namespace
 
 namespace platform {
+
+void show_failure(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, modal_owner());
+    give_own_frame(box);
+    box.exec();
+}
 
 QString about_text() {
     return about;

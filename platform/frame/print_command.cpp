@@ -6,6 +6,7 @@
 #include "platform/files/write_target.h"
 #include "platform/frame/file_dialogs.h"
 #include "platform/frame/frame.h"
+#include "platform/frame/message_boxes.h"
 #include "platform/frame/own_frame.h"
 #include "platform/frame/print_dialog.h"
 #include "platform/frame/surface_copy.h"

@@ -4,6 +4,7 @@
 
 #include "platform/frame/file_dialogs.h"
 #include "platform/frame/frame.h"
+#include "platform/frame/message_boxes.h"
 #include "platform/frame/surface_copy.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
