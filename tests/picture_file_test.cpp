@@ -76,9 +76,9 @@ TEST(PictureFile, WritesEveryPixelAsBmpOrPng) {
     for (const char* name : {"picture.bmp", "picture.png", "PICTURE.PNG"}) {
         SCOPED_TRACE(name);
         const QString path = directory.filePath(QString::fromUtf8(name));
-        const platform::PictureFileResult result =
+        const platform::FileWriteResult result =
             platform::write_picture_file(picture, path, platform::picture_format_for(path));
-        ASSERT_TRUE(result.written) << result.reason.toStdString();
+        ASSERT_TRUE(result.written()) << result.reason.toStdString();
         EXPECT_TRUE(result.reason.isEmpty());
         const QByteArray bytes = file_content(path);
         if (QString::fromUtf8(name).endsWith(QStringLiteral(".bmp"))) {
@@ -99,7 +99,7 @@ TEST(PictureFile, WritesEveryPixelAsBmpOrPng) {
     const QString again = directory.filePath(QStringLiteral("picture.bmp"));
     QImage other = test_picture();
     other.fill(qRgb(1, 2, 3));
-    ASSERT_TRUE(platform::write_picture_file(other, again, platform::bmp_format()).written);
+    ASSERT_TRUE(platform::write_picture_file(other, again, platform::bmp_format()).written());
     EXPECT_EQ(QImage(again).convertToFormat(QImage::Format_RGB32), other);
     EXPECT_EQ(files_in(directory).size(), 3);
 }
@@ -136,7 +136,7 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
     };
     for (const Failing& failing : cases) {
         SCOPED_TRACE(failing.what);
-        std::optional<platform::PictureFileResult> result;
+        std::optional<platform::FileWriteResult> result;
         {
             std::optional<test_support::FileSizeLimit> limit;
             if (failing.file_size_limit != 0)
@@ -144,7 +144,7 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
             result = platform::write_picture_file(failing.picture, failing.path,
                                                   platform::picture_format_for(failing.path));
         }
-        EXPECT_FALSE(result->written);
+        EXPECT_FALSE(result->written());
         EXPECT_FALSE(result->reason.isEmpty());
         EXPECT_EQ(result->error_number, failing.error_number) << result->reason.toStdString();
     }
@@ -177,13 +177,13 @@ TEST(PictureFile, MemoryRunningShortKeepsAnExistingFileAndLeavesNothingBeside) {
                 state = state * 1664525u + 1013904223u;
                 noise.setPixel(x, y, 0xff000000u | state >> 8);
             }
-        platform::PictureFileResult result;
+        platform::FileWriteResult result;
         {
             const test_support::AddressSpaceLimit limit(2 << 20);
             result = platform::write_picture_file(noise, old_png, platform::png_format());
         }
         const bool failed_for_memory =
-            !result.written && result.error_number == ENOMEM && !result.reason.isEmpty();
+            !result.written() && result.error_number == ENOMEM && !result.reason.isEmpty();
         const bool kept = file_content(old_png) == old_content &&
                           files_in(directory) == QStringList{QStringLiteral("old.png")};
         // _Exit runs no destructor, so the folder goes first.
@@ -206,7 +206,7 @@ TEST(PictureFile, AWriterThatThrowsForWantOfMemoryLeavesTheOldFile) {
     const platform::FileWriteResult result = platform::replace_file(path, [](QIODevice& device) {
         device.write("half of a new picture");
         throw std::bad_alloc();
-        return QString();
+        return platform::FileWriteResult{};
     });
     EXPECT_FALSE(result.written());
     EXPECT_EQ(result.error_number, ENOMEM);

@@ -194,9 +194,9 @@ struct Outcome {
 
 // Writes the surface as the command line does, by the path's bytes.
 Outcome write_by_command_line_writer(const QByteArray& path) {
-    const platform::PictureFileResult result = platform::write_picture_file(
+    const platform::FileWriteResult result = platform::write_picture_file(
         test_support::surface_copy(), path, platform::picture_format_for(QString::fromUtf8(path)));
-    return {result.written, result.error_number, result.reason};
+    return {result.written(), result.error_number, result.reason};
 }
 
 // Saves as "Сохранить" does once a name is chosen, and reads the message box it shows.
