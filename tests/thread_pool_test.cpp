@@ -3,7 +3,7 @@
 // other work; a part that throws ends its job and its exception reaches the owner; and where the
 // system gives no thread, the owner runs every part itself.
 #include "platform/thread_pool.h"
-#include "tests/memory_limit.h"
+#include "tests/harness/files.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +166,7 @@ TEST(ThreadPool, AJobEndedBeforeItsOwnerWaitsBeginsNoMoreParts) {
 // In a new process of its own, started afresh: in this one, earlier threads may have left stacks
 // mapped for later threads to take.
 TEST(ThreadPool, WhereTheSystemGivesNoThreadTheOwnerRunsEveryPart) {
-    if (!test_support::address_space_can_be_limited())
+    if (!harness::address_space_can_be_limited())
         GTEST_SKIP() << "the sanitizers' own memory cannot live under a limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run_under_limit = [] {
@@ -177,7 +177,7 @@ TEST(ThreadPool, WhereTheSystemGivesNoThreadTheOwnerRunsEveryPart) {
         };
         {
             // Far less than a thread's stack.
-            const test_support::AddressSpaceLimit limit(1 << 20);
+            const harness::AddressSpaceLimit limit(1 << 20);
             run_parts(8, 50, part);
             ThreadPool pool(8);
             PoolJob first(pool, 50, part);
