@@ -23,7 +23,7 @@ namespace platform::svg {
 // A later block paints over an earlier one where they meet, as the surface does.
 class SvgBlocks {
 public:
-    // Starts the pool. Throws std::bad_alloc.
+    // The blocks, and the pool whose threads start with the first one. Throws std::bad_alloc.
     SvgBlocks(QIODevice& device, std::int32_t width, std::int32_t height);
     // Leaves any block still waiting unmade.
     ~SvgBlocks();
