@@ -242,9 +242,9 @@ def check_translation(unpacked, failures):
     failures.check(len(russian) == len(english) == len(paragraphs) / 2,
                    f"each of the description's {len(english)} paragraphs in Russian too "
                    f"({len(russian)})")
+    kept = re.compile(r"\b(?:\d+|[A-Z]{2,})\b")  # numbers and names such as PNG, not translated
     for original, translation in zip(english, russian):
         text = " ".join(translation.text.split())
-        kept = re.compile(r"\b(?:\d+|[A-Z]{2,})\b")
         failures.check(set(kept.findall(original.text)) == set(kept.findall(text)) and
                        re.search("[а-яё]", text) and not re.search("[A-Za-z]", kept.sub("", text)),
                        f"in Russian: {text[:50]}...")
