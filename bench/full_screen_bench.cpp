@@ -9,7 +9,6 @@
 // The surface holds a lattice of 1-pixel lines, every other row and column, as a dragon with
 // edges of 2 pixels leaves it, drawn on a program thread as the program draws.
 #include "platform/frame/frame.h"
-#include "platform/frame/standard_commands.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/area_scale.h"
 #include "platform/surface/full_screen_view.h"

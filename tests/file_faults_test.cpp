@@ -4,7 +4,8 @@
 // there is touched.
 #include "platform/files/error_texts.h"
 #include "platform/files/picture_file.h"
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/print_command.h"
+#include "platform/frame/save_command.h"
 #include "platform/window_services.h"
 #include "tests/command_support.h"
 #include "tests/test_support.h"

@@ -2,6 +2,7 @@
 // asked before it existed, the process's end when the frame closes, the one drawing window with
 // its title and icon, the message box over the frame, and the About text that the frame keeps.
 #include "platform/frame/frame.h"
+#include "platform/frame/message_boxes.h"
 #include "platform/window_services.h"
 #include "tests/frame_environment.h"
 #include "tests/test_support.h"

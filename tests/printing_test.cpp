@@ -1,6 +1,6 @@
 // Printing the surface: the whole picture across the page with its aspect, a PDF file with the
 // picture embedded without loss, a refused print reported, and the print dialog that comes first.
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/print_command.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/command_support.h"

@@ -6,7 +6,6 @@
 #include "app/start_up.h"
 #include "dialogs/dialog_templates.h"
 #include "platform/frame/frame.h"
-#include "platform/frame/standard_commands.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"

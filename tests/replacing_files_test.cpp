@@ -6,7 +6,7 @@
 // cases with another user need root, and say so when they are skipped.
 #include "platform/files/file_replacement.h"
 #include "platform/files/picture_file.h"
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/save_command.h"
 #include "platform/window_services.h"
 #include "tests/test_support.h"
 

@@ -3,7 +3,7 @@
 // names it refuses, and a failed save that keeps the old file and says so.
 #include "platform/files/picture_file.h"
 #include "platform/frame/file_dialogs.h"
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/save_command.h"
 #include "platform/window_services.h"
 #include "tests/command_support.h"
 #include "tests/test_support.h"

@@ -1,77 +1,33 @@
-// The platform's standard commands: save as BMP, PNG or SVG, print, full screen, About and exit.
-#include "platform/frame/standard_commands.h"
+// The print command: Qt's print dialog, then the whole surface on one page of the printer, or of a
+// PDF file written as a saved picture is.
+#include "platform/frame/print_command.h"
 
-#include "platform/files/error_texts.h"
 #include "platform/files/file_replacement.h"
 #include "platform/files/write_target.h"
 #include "platform/frame/file_dialogs.h"
 #include "platform/frame/frame.h"
+#include "platform/frame/message_boxes.h"
 #include "platform/frame/own_frame.h"
 #include "platform/frame/print_dialog.h"
-#include "platform/surface/full_screen_view.h"
-#include "platform/surface/surface_lock.h"
-#include "platform/surface/surface_view.h"
+#include "platform/frame/surface_copy.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QWidget>
-
-#include <cerrno>
 
 namespace platform {
 
 namespace {
 
-const QString save_caption = QStringLiteral("Сохранить");
-
-QString save_failure_text(const QString& path, const QString& reason) {
-    return QStringLiteral("Не удалось сохранить рисунок в файл\n%1\n\n%2")
-        .arg(QDir::toNativeSeparators(path), reason);
-}
-
 QString print_failure_text(const QPrinter& printer) {
     return QStringLiteral("Рисунок не напечатан: принтер отказался его принять.\n%1")
         .arg(printer.printerName());
-}
-
-// A copy of the whole surface to save or print. A surface that exists but cannot be copied
-// means that memory ran out, which the reason then says; a null copy of no surface is left to
-// the writer, which says that there is no picture yet.
-QImage copy_to_write(QString& memory_failure) {
-    const SurfaceReadLock lock;
-    QImage copy = copy_surface(lock);
-    if (copy.isNull() && !surface_size(lock).isEmpty())
-        memory_failure = error_text(ENOMEM);
-    return copy;
-}
-
-// A raster file of the surface's pixels, or an SVG of the edges that the program says it drew,
-// which needs no copy of them.
-PictureFileResult write_saved_picture(const QString& path, const PictureFormat& format) {
-    if (format.kind == PictureKind::svg)
-        return write_described_picture_file(path);
-    QString memory_failure;
-    const QImage picture = copy_to_write(memory_failure);
-    return memory_failure.isEmpty() ? write_picture_file(picture, path, format)
-                                    : PictureFileResult{false, ENOMEM, memory_failure, {}};
-}
-
-bool save_picture(const QString& path, const PictureFormat& format) {
-    const PictureFileResult result = write_saved_picture(path, format);
-    if (!result.written)
-        show_failure(save_caption, save_failure_text(path, result.reason));
-    else
-        remember_folder_of(path);
-    return result.written;
 }
 
 // The page as the bytes of a PDF file, laid out as the printer's settings say. A printer that
@@ -123,10 +79,6 @@ bool print_to_file(const QPrinter& printer, const QImage& picture) {
 
 } // namespace
 
-bool save_surface(const QString& path, const PictureFormat& chosen) {
-    return save_picture(path, picture_format_for(path, chosen));
-}
-
 QRect page_area_for(QSize picture, QSize page) {
     if (picture.isEmpty() || page.isEmpty())
         return {};
@@ -168,22 +120,7 @@ bool print_surface(QPrinter& printer) {
 
 } // namespace platform
 
-// Each standard command is a menu routine and gets the chosen item's state; the state is accepted
-// and unused here.
-void command_none(std::int32_t /*item_state*/) {}
-
-void command_save(std::int32_t /*item_state*/) {
-    platform::call_on_window_thread([] {
-        platform::SafeFileDialog dialog(platform::frame(), platform::save_caption,
-                                        platform::refusal_of_other_suffix);
-        platform::configure_save_dialog(dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        platform::save_surface(dialog.selectedFiles().constFirst(),
-                               platform::picture_format_of_filter(dialog.selectedNameFilter()));
-    });
-}
-
+// The menu routine of "Печать": the item's state is accepted and unused.
 void command_print(std::int32_t /*item_state*/) {
     platform::call_on_window_thread([] {
         QPrinter printer(QPrinter::HighResolution);
@@ -196,29 +133,5 @@ void command_print(std::int32_t /*item_state*/) {
         if (dialog.exec() != QDialog::Accepted)
             return;
         platform::print_surface(printer);
-    });
-}
-
-void command_full_screen(std::int32_t /*item_state*/) {
-    platform::call_on_window_thread([] {
-        if (QWidget* view = platform::full_screen_view())
-            view->close();
-        else
-            platform::open_full_screen_view(platform::frame());
-    });
-}
-
-void command_exit(std::int32_t /*item_state*/) {
-    platform::exit_process();
-}
-
-void command_about(std::int32_t /*item_state*/) {
-    platform::call_on_window_thread([] {
-        QString text = platform::about_text();
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), text,
-                        QMessageBox::Ok, platform::modal_owner());
-        platform::give_own_frame(box);
-        box.exec();
     });
 }
