@@ -15,7 +15,8 @@
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +63,7 @@ void wait_for_paint(int paints_before) {
 }
 
 void draw_lattice() {
-    test_support::run_on_program_thread([] {
+    harness::run_on_program_thread([] {
         set_background_colour(rgb(127, 127, 127));
         clear_window(0);
         set_pen_colour(rgb(0, 0, 120));
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configuration));
     QApplication& application =
-        test_support::start_frame_with_surface(argc, argv, surface_width, surface_height);
+        harness::start_frame_with_surface(argc, argv, surface_width, surface_height);
     paint_watcher = new PaintWatcher;
     application.installEventFilter(paint_watcher);
     draw_lattice();

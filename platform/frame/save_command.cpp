@@ -28,22 +28,22 @@ QString save_failure_text(const QString& path, const QString& reason) {
 
 // A raster file of the surface's pixels, or an SVG of the edges that the program says it drew,
 // which needs no copy of them.
-PictureFileResult write_saved_picture(const QString& path, const PictureFormat& format) {
+FileWriteResult write_saved_picture(const QString& path, const PictureFormat& format) {
     if (format.kind == PictureKind::svg)
         return write_described_picture_file(path);
     QString memory_failure;
     const QImage picture = copy_to_write(memory_failure);
     return memory_failure.isEmpty() ? write_picture_file(picture, path, format)
-                                    : PictureFileResult{false, ENOMEM, memory_failure, {}};
+                                    : FileWriteResult{ENOMEM, memory_failure, {}};
 }
 
 bool save_picture(const QString& path, const PictureFormat& format) {
-    const PictureFileResult result = write_saved_picture(path, format);
-    if (!result.written)
+    const FileWriteResult result = write_saved_picture(path, format);
+    if (!result.written())
         show_failure(save_caption, save_failure_text(path, result.reason));
     else
         remember_folder_of(path);
-    return result.written;
+    return result.written();
 }
 
 } // namespace

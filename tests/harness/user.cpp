@@ -1,13 +1,15 @@
-// Drives the whole program in the test process, as a user would.
-#include "tests/program_driver.h"
+// The whole program in the test process, driven as a user drives it.
+#include "tests/harness/user.h"
 
 #include "app/program_state.h"
 #include "dialogs/dialog_templates.h"
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/surface_view.h"
-#include "platform/window_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialogs.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -26,14 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace program_driver {
+namespace harness {
 
 void as_user(const std::function<void()>& script) {
-    test_support::run_on_program_thread(script);
-}
-
-void run_on_window(const std::function<void()>& work) {
-    platform::call_on_window_thread(work);
+    run_on_program_thread(script);
 }
 
 namespace {
@@ -58,34 +53,17 @@ void start_program(int size_button_id) {
         return;
     started = true;
     testing::UnitTest::GetInstance()->listeners().Append(new EndAtTheFirstFailure);
-    menu_setup_hook();
-    platform::create_frame();
-    platform::show_frame();
+    open_program_frame();
     platform::start_program_thread(program_main);
     as_user([size_button_id] {
-        QWidget* question = test_support::wait_for_modal();
+        QWidget* question = wait_for_modal();
         ASSERT_NE(question, nullptr) << "the video memory question did not appear";
         if (size_button_id != 0)
-            click_control(question, size_button_id);
-        click_control(question, next_button);
-        ASSERT_TRUE(test_support::wait_until([] {
-            return test_support::surface_pixel(0, 0) == qRgb(127, 127, 127);
-        })) << "the grey surface did not appear";
+            click(question, size_button_id);
+        click(question, next_button);
+        ASSERT_TRUE(wait_until([] { return surface_pixel(0, 0) == qRgb(127, 127, 127); }))
+            << "the grey surface did not appear";
     });
-}
-
-QAction* menu_item(int menu, int item) {
-    QList<QAction*> menus;
-    for (QAction* action : platform::frame()->menuBar()->actions())
-        if (action->menu() != nullptr)
-            menus.append(action);
-    if (menu < 1 || menu > menus.size())
-        return nullptr;
-    QAction* title = menus[menu - 1];
-    if (item == 0)
-        return title;
-    const QList<QAction*> items = title->menu()->actions();
-    return item <= items.size() ? items[item - 1] : nullptr;
 }
 
 void choose(int menu, int item) {
@@ -109,13 +87,13 @@ void build_and_stop_at_once(QWidget* dialog) {
         auto* watch = new QTimer;
         QObject::connect(watch, &QTimer::timeout, watch, [watch] {
             if (draw_request.load() == 1 && QThread::currentThread()->loopLevel() == 0) {
-                menu_item(1, 2)->trigger();
+                menu_item(dragon_menu, stop_item)->trigger();
                 watch->deleteLater();
             }
         });
         watch->start(0);
     });
-    click_control(dialog, build_button);
+    click(dialog, build_button);
 }
 
 bool item_enabled(int menu, int item) {
@@ -126,15 +104,6 @@ bool modal_open() {
     return on_window([] { return QApplication::activeModalWidget() != nullptr; });
 }
 
-void click_control(QWidget* dialog, int control_id) {
-    on_window([=] {
-        QWidget* control = test_support::dialog_control(dialog, control_id);
-        ASSERT_NE(control, nullptr) << "no control " << control_id;
-        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(4, control->height() / 2));
-    });
-}
-
 QWidget* completion_box() {
     return on_window([] {
         return static_cast<QWidget*>(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
@@ -143,6 +112,13 @@ QWidget* completion_box() {
 
 void close_message_box(QWidget* box) {
     on_window([=] { QTest::keyClick(box, Qt::Key_Return); });
+}
+
+bool commands_done() {
+    return wait_until([] {
+        return QApplication::activeModalWidget() == nullptr &&
+               QThread::currentThread()->loopLevel() == 0;
+    });
 }
 
 std::unique_ptr<platform::SurfaceReadLock> hold_surface_once_drawn(QPoint pixel, QRgb colour) {
@@ -163,7 +139,7 @@ bool wait_until_idle(int timeout_milliseconds) {
     // One look on the window thread, so that all of it describes the same moment. A command that
     // waits, as "Новый" may for the renderer, runs events in a loop of its own: the loop level
     // tells that it is still under way.
-    return test_support::wait_until(
+    return wait_until(
         [] {
             return draw_request.load(std::memory_order_acquire) == 0 &&
                    renderer_busy.load(std::memory_order_acquire) == 0 &&
@@ -173,4 +149,4 @@ bool wait_until_idle(int timeout_milliseconds) {
         timeout_milliseconds);
 }
 
-} // namespace program_driver
+} // namespace harness

@@ -1,26 +1,43 @@
-// The dialogs that the tests of the dialog services build and run: templates of the tests' own,
-// served beside the program's, callbacks that record their calls, and a modal run with a script
-// that acts on the shown dialog as a user would.
+// The fixture of every dialog test, and the dialogs of templates of the tests' own that the tests
+// of the dialog services build. This is the place to start a test of a dialog:
+//
+//   - A test of the dialog services runs a dialog of the tests' templates in DialogTest: `dialog`
+//     holds the layout template, and run() shows it with a script that acts on it as a user
+//     would; callbacks set to record_call note their calls in `calls`.
+//
+//       TEST_F(DialogRun, AClickOnARadioButtonCallsBack) {
+//           dialog_set_callback(dialog, 21, record_call);
+//           run([](QWidget* window) { click(window, 21); });
+//           EXPECT_EQ(calls.size(), 1u);
+//       }
+//
+//   - A test of one of the program's dialogs derives a fixture from DialogTest whose run() runs
+//     the dialog as the program does, with act_on_next_modal and the button that leaves it:
+//
+//       class InfoDialog : public DialogTest {
+//       protected:
+//           void run(const Script& script) {
+//               act_on_next_modal(script, click_on(info_close_button));
+//               run_info_dialog(0);
+//           }
+//       };
+//
+// The script reads and acts on the shown dialog with dialogs.h: control, shown_text, is_checked,
+// click, press, expect_layout.
 #pragma once
 
 #include "dialogs/dialog_templates.h"
 #include "platform/dialog_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialogs.h"
+#include "tests/harness/modal_windows.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QPoint>
-#include <QString>
-
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <vector>
 
-class QWidget;
-
-namespace test_dialogs {
+namespace harness {
 
 using enum ControlKind;
 
@@ -92,43 +109,27 @@ extern bool exit_in_callback;
 // A callback that records its call in calls.
 void record_call(DialogRecord& dialog, std::int32_t control_id, std::int32_t callback_kind);
 
-// Serves the tests' templates beside the program's, and starts each test with no calls recorded.
-class DialogServices : public testing::Test {
+// Every dialog test: the tests' templates served beside the program's, no call recorded, and
+// `dialog` holding the layout template; a test of another template loads it over it.
+class DialogTest : public testing::Test {
 protected:
     void SetUp() override;
+
+    // Shows `dialog` modally on this thread, the window thread, with the script acting on it once
+    // it shows; a dialog that the script leaves open (a failed check, or on purpose) is ended with
+    // dialog_exit, so that no test is left waiting. Returns the run's result.
+    std::int32_t run(const Script& script);
+
+    DialogRecord dialog{};
 };
 
-// Has the script act on the dialog once it is shown. A dialog that the script leaves open is
-// closed, so that no test is left waiting.
-void start_driver(DialogRecord& dialog, const std::function<void(QWidget*)>& script);
+// A closer for act_on_next_modal: ends the record's dialog as the program ends it, with
+// dialog_exit.
+Script exit_dialog(DialogRecord& dialog);
 
-// Runs the dialog on this thread, the window thread, with the script acting on it.
-std::int32_t run_with(DialogRecord& dialog, const std::function<void(QWidget*)>& script);
-
-// The widget of the control, which must be one of the kind.
-template <class Widget>
-Widget* control(QWidget* dialog, int id) {
-    auto* widget = qobject_cast<Widget*>(test_support::dialog_control(dialog, id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
-    return widget;
-}
-
-QString qt_text(text_view text);
-
-// A click as the window system delivers it: at a point of the dialog's window, so that whatever
-// widget is on top there takes it.
-void click_in_window(QWidget* dialog, QWidget* target, QPoint point);
-
-// The middle of a radio button's round indicator, in the button's own pixels.
-QPoint radio_indicator(QAbstractButton* button);
-
-// Clicks the radio button's indicator as the window system would.
-void click_radio(QWidget* dialog, int id);
-
-// The checked states of the controls in the record, and in the shown dialog's widgets.
+// The record of the control of the id, null if it has none; and the checked states (1 or 0) of
+// the controls in the record.
+const ControlRecord* record_of(const DialogRecord& dialog, int id);
 std::vector<int> radio_states(const DialogRecord& dialog, std::initializer_list<int> ids);
-std::vector<int> widget_states(QWidget* dialog, std::initializer_list<int> ids);
 
-const ControlRecord* find_record(const DialogRecord& dialog, int id);
-
-} // namespace test_dialogs
+} // namespace harness

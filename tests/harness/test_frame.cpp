@@ -1,15 +1,17 @@
-// The frame that the tests of the window services share, and the menu table it is built from.
-#include "tests/frame_environment.h"
+// The frame that the tests of the window services share, the menu table it is built from, and the
+// bar's menus and items.
+#include "tests/harness/test_frame.h"
 
 #include "platform/frame/frame.h"
-#include "tests/test_support.h"
+#include "platform/window_services.h"
+#include "tests/harness/surface.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
-namespace frame_environment {
+namespace harness {
 
 std::atomic<int> title_calls{0};
 std::atomic<int> new_calls{0};
@@ -52,7 +54,7 @@ const TableEntry menu_table[] = {
 
 } // namespace
 
-void FrameEnvironment::SetUp() {
+void TestFrameEnvironment::SetUp() {
     set_window_state(frame_window, WindowState{window_state_maximised, 0, 0, 0, 0});
     for (const TableEntry& entry : menu_table)
         append_menu_item(entry.menu, entry.flags, entry.text, entry.routine);
@@ -60,30 +62,43 @@ void FrameEnvironment::SetUp() {
     click_standard_command(standard_command_status_bar);
     platform::create_frame();
     platform::show_frame();
-    test_support::open_drawing_window(surface_width, surface_height);
+    open_drawing_window(environment_surface_width, environment_surface_height);
 }
 
-std::vector<QMenu*> bar_menus() {
-    std::vector<QMenu*> menus;
+void SurfaceTest::TearDown() {
+    give_surface(environment_surface_width, environment_surface_height);
+}
+
+namespace {
+
+// The bar's actions that open a menu, in the bar's order.
+QList<QAction*> menu_titles() {
+    QList<QAction*> titles;
     for (QAction* action : platform::frame()->menuBar()->actions()) {
         if (action->menu() != nullptr)
-            menus.push_back(action->menu());
+            titles.append(action);
     }
+    return titles;
+}
+
+} // namespace
+
+std::vector<QMenu*> menus_in_bar() {
+    std::vector<QMenu*> menus;
+    for (QAction* title : menu_titles())
+        menus.push_back(title->menu());
     return menus;
 }
 
-QAction* bar_item(int menu, int item) {
-    const std::vector<QMenu*> menus = bar_menus();
-    if (menu < 1 || menu > static_cast<int>(menus.size()))
+QAction* menu_item(int menu, int item) {
+    const QList<QAction*> titles = menu_titles();
+    if (menu < 1 || menu > titles.size())
         return nullptr;
-    const QList<QAction*> actions = menus[menu - 1]->actions();
-    if (item < 1 || item > actions.size())
-        return nullptr;
-    return actions[item - 1];
+    QAction* title = titles[menu - 1];
+    if (item == 0)
+        return title;
+    const QList<QAction*> items = title->menu()->actions();
+    return item >= 1 && item <= items.size() ? items[item - 1] : nullptr;
 }
 
-QString shown(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
-
-} // namespace frame_environment
+} // namespace harness

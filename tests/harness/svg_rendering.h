@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace test_support {
+namespace harness {
 
 struct RenderedSvg {
     QImage pixels;       // Format_RGB32; null when rendering failed
@@ -16,7 +16,4 @@ struct RenderedSvg {
 
 RenderedSvg render_svg(const QByteArray& svg);
 
-// How two pictures differ, for a readable failure: empty when they do not.
-std::string picture_difference(const QImage& actual, const QImage& expected);
-
-} // namespace test_support
+} // namespace harness

@@ -1,7 +1,8 @@
-// Tests of the end-to-end test's own picture model: the closed turn rule against folding, the
-// gradient, the pixels of a few small dragons, the prefix match, BMP reading and writing, and PNG
-// reading.
-#include "dragon_picture.h"
+// Tests of the tests' own picture model, which every test of a picture checks the program against:
+// the closed turn rule against folding, the gradient, the pixels of a few small dragons, the prefix
+// match, BMP reading and writing, and PNG reading.
+#include "tests/harness/expected_picture.h"
+#include "tests/harness/picture_files.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -12,7 +13,7 @@
 
 #include <unistd.h>
 
-using namespace dragon_picture;
+using namespace harness;
 
 namespace {
 
@@ -89,6 +90,20 @@ TEST(TurnRule, AgreesWithFoldingTheStrip) {
                     << "first " << first << ", " << folds << " folds, alternating " << alternating;
 }
 
+TEST(TurnRule, NamesTheFirstCodeThatBreaksIt) {
+    const std::vector<std::uint8_t> codes = direction_codes(2, 6, true);
+    EXPECT_EQ(first_break_of_the_turn_rule(codes, 2, true), 0);
+    EXPECT_EQ(first_break_of_the_turn_rule(codes, 3, true), 1) << "another first code";
+    EXPECT_EQ(first_break_of_the_turn_rule(codes, 2, false), 2) << "the other turn mode";
+    for (const std::size_t broken : {std::size_t{1}, std::size_t{37}, codes.size() - 1}) {
+        std::vector<std::uint8_t> changed = codes;
+        changed[broken] = static_cast<std::uint8_t>(turned(changed[broken], +1));
+        EXPECT_EQ(first_break_of_the_turn_rule(changed, 2, true),
+                  static_cast<std::int64_t>(broken) + 1);
+    }
+    EXPECT_EQ(first_break_of_the_turn_rule({}, 1, false), 0);
+}
+
 TEST(Gradient, RunsThroughRedGreenAndBlueWithBlackBetween) {
     const struct {
         std::int64_t edge;
@@ -104,9 +119,9 @@ TEST(Gradient, RunsThroughRedGreenAndBlueWithBlackBetween) {
         EXPECT_EQ(gradient_colour(c.edge), c.colour) << "edge " << c.edge;
 }
 
-TEST(Render, SmallestOneWayDragonIsThreePixels) {
+TEST(ExpectedPicture, SmallestOneWayDragonIsThreePixels) {
     const Dragon dragon{.video_choice = 1, .fold_count = 1, .edge_length = 1, .colour_choice = 3};
-    const Picture picture = render(dragon);
+    const Picture picture = expected_picture(dragon);
     const rgb_colour pink = make_colour(230, 140, 140);
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
@@ -117,14 +132,14 @@ TEST(Render, SmallestOneWayDragonIsThreePixels) {
     EXPECT_EQ(count_pixels(picture, grey), 640 * 480 - 3);
 }
 
-TEST(Render, AlternatingOrderTwoWithLongEdges) {
+TEST(ExpectedPicture, AlternatingOrderTwoWithLongEdges) {
     // Codes 3 2 3 4 from (60, 60): right, down, right, up by 10 pixels.
     const Dragon dragon{.video_choice = 1,
                         .fold_count = 2,
                         .edge_length = 10,
                         .alternating_turns = true,
                         .colour_choice = 4};
-    const Picture picture = render(dragon);
+    const Picture picture = expected_picture(dragon);
     const rgb_colour blue = make_colour(0, 0, 120);
     for (int i = 0; i <= 10; ++i) {
         EXPECT_EQ(picture.at(60 + i, 60), blue);
@@ -135,13 +150,13 @@ TEST(Render, AlternatingOrderTwoWithLongEdges) {
     EXPECT_EQ(count_pixels(picture, blue), 4 * 11 - 3);
 }
 
-TEST(Render, LaterEdgeOwnsTheSharedCornerInMulticolour) {
+TEST(ExpectedPicture, LaterEdgeOwnsTheSharedCornerInMulticolour) {
     const Dragon dragon{.video_choice = 1,
                         .fold_count = 2,
                         .edge_length = 10,
                         .alternating_turns = true,
                         .multicolour = true};
-    const Picture picture = render(dragon);
+    const Picture picture = expected_picture(dragon);
     EXPECT_EQ(picture.at(60, 60), gradient_colour(1));
     EXPECT_EQ(picture.at(70, 60), gradient_colour(2));
     EXPECT_EQ(picture.at(70, 70), gradient_colour(3));
@@ -150,7 +165,7 @@ TEST(Render, LaterEdgeOwnsTheSharedCornerInMulticolour) {
     EXPECT_EQ(picture.at(0, 0), white);
 }
 
-TEST(Render, ClipsWhatLiesOutsideTheSurface) {
+TEST(ExpectedPicture, ClipsWhatLiesOutsideTheSurface) {
     // Preset 5 starts alternating dragons at (10, 10) heading left: the first edge of 25 pixels
     // leaves the surface after 11 of its 26 pixels.
     const Dragon dragon{.video_choice = 5,
@@ -158,7 +173,7 @@ TEST(Render, ClipsWhatLiesOutsideTheSurface) {
                         .edge_length = 25,
                         .alternating_turns = true,
                         .colour_choice = 1};
-    const Picture picture = render(dragon, 1);
+    const Picture picture = expected_picture(dragon, 1);
     EXPECT_EQ(count_pixels(picture, white), 11);
     for (int x = 0; x <= 10; ++x)
         EXPECT_EQ(picture.at(x, 10), white);
@@ -188,12 +203,12 @@ TEST(Bounds, DefaultOneWayDragonOfTheLargestPresetReachesAboveTheTop) {
 TEST(PrefixMatch, FindsWhereAStoppedDrawingEnded) {
     const Dragon dragon{.video_choice = 1, .fold_count = 10, .edge_length = 3, .colour_choice = 2};
     for (const std::int64_t stopped_after : {1, 2, 77, 1023}) {
-        const PrefixMatch match = match_prefix(dragon, render(dragon, stopped_after));
+        const PrefixMatch match = match_prefix(dragon, expected_picture(dragon, stopped_after));
         ASSERT_TRUE(match.matches) << stopped_after;
         EXPECT_EQ(match.first_match, stopped_after);
         EXPECT_EQ(match.last_match, stopped_after);
     }
-    const PrefixMatch whole = match_prefix(dragon, render(dragon));
+    const PrefixMatch whole = match_prefix(dragon, expected_picture(dragon));
     EXPECT_TRUE(whole.matches);
     EXPECT_EQ(whole.last_match, 1024);
 }
@@ -204,7 +219,7 @@ TEST(PrefixMatch, AMultiColouredPrefixMatchesOnlyItself) {
                         .edge_length = 2,
                         .alternating_turns = true,
                         .multicolour = true};
-    const PrefixMatch match = match_prefix(dragon, render(dragon, 3000));
+    const PrefixMatch match = match_prefix(dragon, expected_picture(dragon, 3000));
     ASSERT_TRUE(match.matches);
     EXPECT_EQ(match.first_match, 3000);
     EXPECT_EQ(match.last_match, 3000);
@@ -218,7 +233,7 @@ TEST(PrefixMatch, SpansEdgesThatFallOffTheSurface) {
                         .edge_length = 25,
                         .alternating_turns = true,
                         .colour_choice = 3};
-    const PrefixMatch match = match_prefix(dragon, render(dragon, 3));
+    const PrefixMatch match = match_prefix(dragon, expected_picture(dragon, 3));
     ASSERT_TRUE(match.matches);
     EXPECT_LE(match.first_match, 3);
     EXPECT_GE(match.last_match, 3);
@@ -227,7 +242,7 @@ TEST(PrefixMatch, SpansEdgesThatFallOffTheSurface) {
 
 TEST(PrefixMatch, RejectsAPictureWithOneWrongPixel) {
     const Dragon dragon{.video_choice = 1, .fold_count = 10, .edge_length = 3};
-    Picture picture = render(dragon, 500);
+    Picture picture = expected_picture(dragon, 500);
     picture.at(5, 5) = make_colour(0, 100, 0);
     const PrefixMatch match = match_prefix(dragon, picture);
     EXPECT_FALSE(match.matches);

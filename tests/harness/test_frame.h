@@ -1,14 +1,11 @@
 // The frame that the tests of the window services share, made once for each test program by its
 // global environment: a menu table of the tests' own, appended before the frame exists as
 // menu_setup_hook does, with routines that count their calls; the status bar clicked once before
-// the frame exists; the frame shown maximised, with its drawing window over a small surface.
+// the frame exists; the frame shown maximised, with its drawing window over a small surface. And
+// the bar's menus and items, found through the bar's own widgets rather than the numbering.
 #pragma once
 
-#include "platform/window_services.h"
-
 #include <gtest/gtest.h>
-
-#include <QString>
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +14,7 @@
 class QAction;
 class QMenu;
 
-namespace frame_environment {
+namespace harness {
 
 // What the routines of the menu table have seen: the calls of the titles' routine and of the
 // "Новый" item's, and the state that the item's routine was last given.
@@ -29,19 +26,25 @@ extern std::atomic<int> last_item_state;
 void count_title(std::int32_t);
 
 // The surface size that the environment configures and the tests return to.
-constexpr int surface_width = 64;
-constexpr int surface_height = 48;
+constexpr int environment_surface_width = 64;
+constexpr int environment_surface_height = 48;
 
-class FrameEnvironment : public testing::Environment {
+class TestFrameEnvironment : public testing::Environment {
 public:
     void SetUp() override;
 };
 
-// The bar's own menus, in the bar's order, found through the widget rather than the numbering.
-std::vector<QMenu*> bar_menus();
+// Each test leaves the surface of the environment's size behind.
+class SurfaceTest : public testing::Test {
+protected:
+    void TearDown() override;
+};
 
-QAction* bar_item(int menu, int item);
+// The bar's own menus, in the bar's order.
+std::vector<QMenu*> menus_in_bar();
 
-QString shown(const char16_t* text);
+// An item of the bar, 1-based among the bar's menus, separators counted; item 0 is the menu's
+// title. Null when there is none. Window thread.
+QAction* menu_item(int menu, int item);
 
-} // namespace frame_environment
+} // namespace harness

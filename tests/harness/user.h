@@ -1,32 +1,35 @@
-// Drives the whole program in the test process, as a user would: the frame, its menus, the
+// The whole program in the test process, driven as a user drives it: the frame, its menus, the
 // program thread with its start-up question and idle loop, the dialogs and the completion box.
 //
 // The user is a thread of its own (as_user): it looks and acts through the window thread, one
-// call at a time, while the window thread runs its event loops — the main one, a dialog's or a
-// message box's, whichever is running — just as they run for a real user.
+// call at a time (on_window, click, and the calls below), while the window thread runs its event
+// loops (the main one, a dialog's or a message box's, whichever is running) just as they run for
+// a real user. It waits for a window with wait_for_modal, and copies the surface with
+// surface_copy, as the window thread does.
 #pragma once
 
 #include "platform/surface/surface_lock.h"
-#include "tests/test_support.h"
+#include "tests/harness/threads.h"
 
 #include <QPoint>
 #include <QRgb>
 
 #include <functional>
 #include <memory>
-#include <type_traits>
 
-class QAction;
 class QWidget;
 
-namespace program_driver {
+namespace harness {
 
-// Runs the script on the user's thread while this thread, the window thread, serves events.
+// The program's menus and items by number, separators counted, as its menu table has them.
+constexpr int dragon_menu = 1, help_menu = 2;
+constexpr int new_item = 1, stop_item = 2, full_screen_item = 4, save_item = 6, print_item = 7,
+              exit_item = 9;
+constexpr int info_item = 1, about_item = 3;
+
+// Runs the script on the user's thread, a thread of its own as run_on_program_thread makes,
+// while this thread, the window thread, serves events.
 void as_user(const std::function<void()>& script);
-
-// Runs the work on the window thread and hands back its result.
-template <typename Work>
-auto on_window(Work work) -> decltype(work());
 
 // Starts the program once per process as main() does, answers the video memory question with the
 // size button of the given id (0: none, "Дальше" at once) and waits until the drawing window
@@ -37,12 +40,7 @@ auto on_window(Work work) -> decltype(work());
 // closes), and the tests after it would only wait on it.
 void start_program(int size_button_id);
 
-// The program's menu item, 1-based among the program's menus, separators counted; item 0 is the
-// menu's title. Window thread only.
-QAction* menu_item(int menu, int item);
-
-// What follows is for the user's thread, which waits and copies the surface with test_support's
-// wait_until, wait_for_modal and surface_copy as the window thread does.
+// What follows is for the user's thread.
 
 // Chooses a menu item as a click would: it is reached only while it is enabled and no modal
 // window is open.
@@ -57,14 +55,15 @@ void build_and_stop_at_once(QWidget* dialog);
 // Whether a modal window is open now.
 bool modal_open();
 
-// Clicks the control of the open dialog with a real mouse click.
-void click_control(QWidget* dialog, int control_id);
-
 // The completion box if it is on top now, else null.
 QWidget* completion_box();
 
 // Closes a message box with its OK button, by a real key press.
 void close_message_box(QWidget* box);
+
+// Whether the window thread is back from every command: no modal window, no loop of a command
+// that waits.
+bool commands_done();
 
 // The surface, taken for reading on this thread once the pixel shows the colour (null, with a
 // failure, after 20 seconds without it). A renderer that draws meanwhile releases the surface
@@ -74,20 +73,6 @@ std::unique_ptr<platform::SurfaceReadLock> hold_surface_once_drawn(QPoint pixel,
 
 // Waits until the renderer has nothing to draw and has let go of the sequence, and the window
 // thread is at rest.
-bool wait_until_idle(int timeout_milliseconds = test_support::wait_limit_milliseconds);
+bool wait_until_idle(int timeout_milliseconds = wait_limit_milliseconds);
 
-// Implementation of on_window.
-void run_on_window(const std::function<void()>& work);
-
-template <typename Work>
-auto on_window(Work work) -> decltype(work()) {
-    if constexpr (std::is_void_v<decltype(work())>) {
-        run_on_window(work);
-    } else {
-        decltype(work()) result{};
-        run_on_window([&] { result = work(); });
-        return result;
-    }
-}
-
-} // namespace program_driver
+} // namespace harness

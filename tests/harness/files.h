@@ -1,12 +1,45 @@
-// An address-space limit for a test, so that allocations fail as they do under ulimit -v.
+// Files, folders and limits made for the tests: files written and folders read back as they are,
+// and limits under which writes and allocations fail for real, as on a full disk or in a small
+// address space.
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace test_support {
+namespace harness {
+
+// A path as the system's bytes.
+QByteArray native(const QString& path);
+
+// A file's whole content written, and read back; an empty content for a file that cannot be read.
+bool write_file(const QString& path, const QByteArray& bytes);
+QByteArray file_content(const QString& path);
+
+// Every entry under the folder, hidden ones too, by its path inside the folder: a regular file
+// with its content, anything else by its kind. Only regular files are opened, so a FIFO or a
+// device among them is never touched.
+QMap<QString, QByteArray> folder_tree_contents(const QString& folder);
+
+// A file size limit while it lives: every write past it fails, as on a full disk, and root is
+// bound by it too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uint64_t old_limit_ = 0;
+    void (*old_handler_)(int) = nullptr;
+};
 
 // Whether a limit on the address space can be set here: the sanitizers reserve terabytes of it
 // for their own bookkeeping, and under them any limit fails everything at once.
@@ -46,4 +79,4 @@ private:
     rlimit old_{};
 };
 
-} // namespace test_support
+} // namespace harness

@@ -1,7 +1,6 @@
-// Rendering SVG files with rsvg-convert, and comparing pictures pixel for pixel.
-#include "tests/svg_rendering.h"
+// Rendering SVG files with rsvg-convert.
+#include "tests/harness/svg_rendering.h"
 
-#include <QColor>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,7 +9,7 @@
 
 extern char** environ;
 
-namespace test_support {
+namespace harness {
 
 RenderedSvg render_svg(const QByteArray& svg) {
     RenderedSvg rendered;
@@ -46,22 +45,4 @@ RenderedSvg render_svg(const QByteArray& svg) {
     return rendered;
 }
 
-std::string picture_difference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return "the sizes differ";
-    long long count = 0;
-    std::string first;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) == expected.pixel(x, y))
-                continue;
-            if (count++ == 0)
-                first = "the first at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                        QColor(actual.pixel(x, y)).name().toStdString() + ", not " +
-                        QColor(expected.pixel(x, y)).name().toStdString();
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ, " + first;
-}
-
-} // namespace test_support
+} // namespace harness

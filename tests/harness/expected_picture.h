@@ -1,15 +1,18 @@
-// The picture that the program should save for a given dragon, worked out on its own terms: the
+// The picture that the program should draw for a given dragon, worked out on its own terms: the
 // turns come from the closed rule of the paper-folding sequence, not from folding a table, and the
-// pixels from plain horizontal and vertical runs. Nothing here shares code with the program.
+// pixels from plain horizontal and vertical runs. Nothing here shares code with the program, and
+// nothing here needs Qt: the in-process tests read it through surface.h, the end-to-end runs
+// through dragon_picture_check.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-namespace dragon_picture {
+namespace harness {
 
 // A colour as 0xRRGGBB.
 using rgb_colour = std::uint32_t;
@@ -65,11 +68,22 @@ constexpr int code_down = 2;
 constexpr int code_right = 3;
 constexpr int code_up = 4;
 
-// The turn between edge i and edge i + 1 (i from 1): +1 turns left (code + 1), -1 right.
+// The turn of fold j (from 1): +1 turns left (code + 1), -1 right.
+int fold_turn(int fold, bool alternating_turns);
+
+// A direction code after a quarter turn left (+1) or right (-1).
+int turned(int code, int turn);
+
+// The turn between edge i and edge i + 1 (i from 1).
 int turn_after_edge(std::int64_t i, bool alternating_turns);
 
 // The direction codes of all 2^fold_count edges, from the closed turn rule.
 std::vector<std::uint8_t> direction_codes(int first_code, int fold_count, bool alternating_turns);
+
+// The number (from 1) of the first of the codes that breaks the turn rule from the first code; 0
+// when none does.
+std::int64_t first_break_of_the_turn_rule(std::span<const std::uint8_t> codes, int first_code,
+                                          bool alternating_turns);
 
 // The colour of edge k (from 1) in a multicoloured drawing.
 rgb_colour gradient_colour(std::int64_t k);
@@ -118,18 +132,8 @@ template <typename Plot>
 Point walk_edge(Point from, int code, int edge_length, int width, int height, Plot&& plot);
 
 // The surface after the first edges_drawn edges (all of them when it is left out).
-Picture render(const Dragon& dragon, std::optional<std::int64_t> edges_drawn = std::nullopt);
-
-// Reads an uncompressed 24-bit BMP file; on failure returns nothing and says why in 'error'.
-std::optional<Picture> read_bmp(const std::string& path, std::string& error);
-bool write_bmp(const std::string& path, const Picture& picture);
-
-// Reads a PNG file of 8 bits per channel, RGB or RGBA (the alpha ignored), not interlaced, every
-// chunk's checksum and the closing chunk checked; on failure returns nothing and says why.
-std::optional<Picture> read_png(const std::string& path, std::string& error);
-
-// Reads a BMP or a PNG file, as its first bytes say.
-std::optional<Picture> read_picture(const std::string& path, std::string& error);
+Picture expected_picture(const Dragon& dragon,
+                         std::optional<std::int64_t> edges_drawn = std::nullopt);
 
 struct Difference {
     std::int64_t differing_pixels = 0;
@@ -181,4 +185,4 @@ Point walk_edge(Point from, int code, int edge_length, int width, int height, Pl
     return to;
 }
 
-} // namespace dragon_picture
+} // namespace harness
