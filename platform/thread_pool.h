@@ -20,7 +20,8 @@ int core_count();
 // What a part of a job does, given its number among the job's parts and the number of the thread
 // that runs it: 0 for the calling thread, which owns the job, and 1 up to the number of threads
 // less one for the others. No two parts run on one thread at once, so a part may keep what it
-// needs from part to part in a place of its thread's number.
+// needs from part to part in a place of its thread's number: best made there by that thread, on
+// the heap, since what two threads change side by side in one array shares cache lines.
 using JobPart = std::function<void(std::size_t part, int thread)>;
 
 // Runs the parts on up to the given number of threads, the calling thread included, and returns

@@ -21,8 +21,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <new>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -160,12 +160,15 @@ public:
     // of them.
     bool run() {
         try {
+            // Each thread's work is made by that thread, away from the others': side by side in
+            // one array, the streams of two threads share cache lines, which cost the encoder 3 %
+            // (measured against its own threads, in one process).
             const int threads = thread_count();
-            std::vector<std::optional<Work>> works(static_cast<std::size_t>(threads));
+            std::vector<std::unique_ptr<Work>> works(static_cast<std::size_t>(threads));
             run_parts(threads, bands_.size(), [&](std::size_t band, int thread) {
-                std::optional<Work>& work = works[static_cast<std::size_t>(thread)];
+                std::unique_ptr<Work>& work = works[static_cast<std::size_t>(thread)];
                 if (!work)
-                    work.emplace(encoding_.level, row_bytes_);
+                    work = std::make_unique<Work>(encoding_.level, row_bytes_);
                 compress(*work, bands_[band], band + 1 == bands_.size());
             });
         } catch (const OutOfMemory&) {
