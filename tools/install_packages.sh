@@ -15,10 +15,11 @@ build_packages=(g++ cmake make pkgconf qt6-base-dev qt6-qpa-plugins libgl-dev li
 package_packages=(dpkg-dev file)
 # weston: a real Wayland compositor for the end-to-end run, headless; desktop-file-utils and
 # appstream: the validators of the desktop entry and of the software centres' metadata;
-# librsvg2-bin: rsvg-convert, the independent renderer that the SVG files are checked with.
+# librsvg2-bin: rsvg-convert, the independent renderer that the SVG files are checked with;
+# xclip: the X selection, which tells the end-to-end run what a field of a dialog holds.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3 python3-pil lintian man-db weston desktop-file-utils
-               appstream librsvg2-bin)
+               appstream librsvg2-bin xclip)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in
