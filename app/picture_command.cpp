@@ -1,8 +1,8 @@
 // A picture without a window (dragon --render): start-up's preset and defaults, the command
 // line's choices in place of the parameters dialog's (a surface of any size, a first corner
 // anywhere, or the whole dragon fitted), then the build and the drawing that "Новый" and the idle
-// loop would make, on a surface that no window shows. Also the choices that the command line
-// offers, read from the program's own tables.
+// loop would make, on a surface that no window shows; the platform writes the file. Also the
+// choices that the command line offers, read from the program's own tables.
 #include "app/display_presets.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
@@ -73,8 +73,7 @@ const PictureChoices picture_choices = {
      .start_x = 0,
      .start_y = 0,
      .fit = 0,
-     .edges_only = 0,
-     .file_name = {}},
+     .edges_only = 0},
 };
 
 PictureResult render_picture(const PictureRequest& request) {
@@ -98,10 +97,11 @@ PictureResult render_picture(const PictureRequest& request) {
     }
 
     // 3. The sequence, and where its dragon stands: at the preset's start point, at the chosen
-    // one, or fitted in the middle of the surface.
+    // one, or fitted in the middle of the surface, as it is on a surface of a chosen size unless
+    // a first corner is chosen.
     build_fold_sequence();
     bool whole = true;
-    if (request.fit) {
+    if (request.fit || (request.width != 0 && !request.start_given)) {
         const DragonFit fit =
             fit_dragon(screen_width, screen_height, request.edge_given ? edge_length : 0);
         edge_length = fit.edge_length;
@@ -111,19 +111,16 @@ PictureResult render_picture(const PictureRequest& request) {
     } else if (request.start_given) {
         place_first_corner(request.start_x, request.start_y);
     }
-    PictureResult result{true, screen_width, screen_height, false, range_last, edge_length, whole};
+    PictureResult result{screen_width, screen_height, range_last, edge_length, whole};
 
     // 4. A file of the edges alone has them told as the renderer would draw them: no surface.
     if (request.edges_only) {
         note_whole_dragon_picture();
-        result.written = write_surface_file(request.file_name);
         return result;
     }
 
-    // 5. A surface of that size. Without one there is nothing to draw on: the platform tells
-    // why.
+    // 5. A surface of that size. Without one there is nothing to draw on.
     if (!open_windowless_surface(screen_width, screen_height)) {
-        result.surface_opened = false;
         result.edge_count = 0;
         return result;
     }
@@ -132,8 +129,5 @@ PictureResult render_picture(const PictureRequest& request) {
     draw_request.store(1, std::memory_order_release);
     draw_dragon_picture();
     draw_request.store(0, std::memory_order_release);
-
-    // 7. The whole surface into the file.
-    result.written = write_surface_file(request.file_name);
     return result;
 }

@@ -9,14 +9,14 @@
 // The surface holds a lattice of 1-pixel lines, every other row and column, as a dragon with
 // edges of 2 pixels leaves it, drawn on a program thread as the program draws.
 #include "platform/frame/frame.h"
-#include "platform/frame/standard_commands.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/area_scale.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +63,7 @@ void wait_for_paint(int paints_before) {
 }
 
 void draw_lattice() {
-    test_support::run_on_program_thread([] {
+    harness::run_on_program_thread([] {
         set_background_colour(rgb(127, 127, 127));
         clear_window(0);
         set_pen_colour(rgb(0, 0, 120));
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configuration));
     QApplication& application =
-        test_support::start_frame_with_surface(argc, argv, surface_width, surface_height);
+        harness::start_frame_with_surface(argc, argv, surface_width, surface_height);
     paint_watcher = new PaintWatcher;
     application.installEventFilter(paint_watcher);
     draw_lattice();

@@ -4,7 +4,7 @@
 // includes them. For reference, a loop that writes each pixel of the curve only once.
 //
 // draw_dragon runs on a program thread of its own while this thread, the window thread, serves
-// its events (repaint timer included), as in the program, through the test support. So do the
+// its events (repaint timer included), as in the program, through the test harness. So do the
 // bare loops: on a shared machine a loop on a thread just started, as each drawing is, can take
 // longer than the same loop on this thread, and the comparison should not count that against
 // the renderer.
@@ -23,7 +23,8 @@
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
 #include "platform/window_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,7 +116,7 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-using test_support::run_on_program_thread;
+using harness::run_on_program_thread;
 
 struct DrawingTimes {
     double drawn, to_box, whole; // in seconds
@@ -250,7 +251,7 @@ void register_benchmarks() {
 
 int main(int argc, char** argv) {
     QApplication& application =
-        test_support::start_frame_with_surface(argc, argv, surface_width, surface_height);
+        harness::start_frame_with_surface(argc, argv, surface_width, surface_height);
     box_closer = new BoxCloser;
     application.installEventFilter(box_closer);
     prepare_sequence();

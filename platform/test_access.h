@@ -19,7 +19,7 @@ QWidget* surface_widget();
 // surface's listeners of it, instead of waiting for the timer. Window thread.
 void flush_surface_changes();
 
-// The frame (frame/frame.cpp, frame/menus.cpp).
+// The frame (frame/drawing_window.cpp, frame/menus.cpp).
 
 // The widget shown in the drawing window: the scroll area over the surface. Null before
 // open_graphics_window.

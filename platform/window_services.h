@@ -24,7 +24,7 @@ std::int32_t menu_setup_hook();
 void program_main();
 
 // The text of the About box, which start-up gives with set_about_text. Its first line names the
-// program and its version; dragon --version prints that line.
+// program and ends in its version, which dragon --version prints.
 extern const text_view about_text;
 
 // A picture made without a window, as dragon --render FILE asks for it: the choices of the
@@ -40,29 +40,29 @@ struct PictureRequest {
     std::int32_t width, height;     // the surface instead of the preset's; 0 for the preset's
     std::int32_t start_given;       // flag: the first corner is start_x, start_y
     std::int32_t start_x, start_y;
-    std::int32_t fit;        // flag: the whole dragon in the middle of the surface
+    // flag: the whole dragon in the middle of the surface, as it is on a surface of a chosen size
+    // unless a first corner is chosen
+    std::int32_t fit;
     std::int32_t edges_only; // flag: the file keeps the edges, not the pixels (an SVG)
-    text_view file_name;     // ends in .bmp, .png or .svg
 };
 
+// What was drawn, for the platform to tell.
 struct PictureResult {
-    bool surface_opened;        // what open_windowless_surface returned; an SVG needs none
     std::int32_t width, height; // the surface's size
-    bool written;               // what write_surface_file returned
-    std::int32_t edge_count;    // the number of edges drawn
+    std::int32_t edge_count;    // the number of edges drawn: none without a surface
     std::int32_t edge_length;   // the edge length they were drawn with
     bool fitted_whole;          // a fitted dragon lies wholly on the surface; false when cut
 };
 
 // Makes the picture of the request as start-up and "Новый" would make it in the window, on a
-// windowless surface, and writes it with write_surface_file; without a surface it draws and writes
-// nothing. An SVG needs no surface: its edges are told as describe_picture tells them. The
-// platform runs it on a thread of its own that draws, with no window thread to serve calls, and
-// waits for it to return.
+// windowless surface; without a surface it draws nothing. A picture of the edges alone needs no
+// surface: it only notes the dragon, so that describe_picture tells it. The platform runs it on a
+// thread of its own that draws, with no window thread to serve calls, waits for it to return,
+// and then writes the file.
 PictureResult render_picture(const PictureRequest& request);
 
 // What a picture made without a window may be, from the program's own tables: the command line
-// checks its options against them, and its help (and the manual page made from it) lists them.
+// checks its options against them, and its help and manual page list them.
 struct SurfaceChoice {
     text_view memory; // the answer to the video memory question that gives it
     std::int32_t width, height;
@@ -187,13 +187,6 @@ inline void line_to(std::int32_t x, std::int32_t y);
 // Gives the calling thread a black surface of exactly the size, with no window to show it. A
 // size that cannot be had keeps the surface as it was: false.
 bool open_windowless_surface(std::int32_t width, std::int32_t height);
-
-// Writes the whole surface into the file, as the save command writes it: a BMP for .bmp, a PNG
-// for .png, and for .svg the picture that describe_picture tells, which needs no surface. The
-// picture goes to a temporary file beside it first, which replaces the file only once it is whole,
-// so that a failure leaves an existing file as it was. A failure is told on the standard error with
-// its reason. Returns whether the file was written.
-bool write_surface_file(text_view file_name);
 
 // ---------------------------------------------------------------------------------------------
 // Messages and time.

@@ -2,8 +2,12 @@
 // process at once with status 0, also while the program thread draws.
 #include "platform/surface/full_screen_view.h"
 #include "platform/window_services.h"
-#include "tests/command_support.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/files.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +23,9 @@
 
 namespace {
 
-using namespace command_support;
-using test_support::surface_copy;
+using namespace harness;
 
-using StandardCommandsTest = FrameWithDrawingWindow;
+using StandardCommandsTest = ProgramFrameTest;
 
 TEST_F(StandardCommandsTest, AboutBoxShowsTheAboutTextLineByLine) {
     struct AboutCase {
@@ -37,12 +40,12 @@ TEST_F(StandardCommandsTest, AboutBoxShowsTheAboutTextLineByLine) {
     };
     for (const AboutCase& about_case : cases) {
         ASSERT_TRUE(set_about_text(about_case.about));
-        const auto box = run_reading_box([] { command_about(0); });
-        ASSERT_TRUE(box.has_value());
-        EXPECT_EQ(box->class_name, QStringLiteral("QMessageBox"));
-        EXPECT_EQ(box->icon, QMessageBox::Information);
-        EXPECT_EQ(box->title, QStringLiteral("О программе"));
-        EXPECT_EQ(box->text.split(QLatin1Char('\n')), about_case.lines);
+        const Boxes boxes = boxes_shown_by([] { command_about(0); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].class_name, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("О программе"));
+        EXPECT_EQ(boxes[0].text.split(QLatin1Char('\n')), about_case.lines);
     }
 }
 
@@ -60,8 +63,7 @@ TEST_F(StandardCommandsTest, NoneCommandDoesNothing) {
     draw_test_pattern(641, 481);
     const QImage before = surface_copy();
     const QWidgetList windows_before = visible_windows();
-    const auto box = run_reading_box([] { command_none(0); });
-    EXPECT_FALSE(box.has_value());
+    EXPECT_EQ(boxes_shown_by([] { command_none(0); }), Boxes{});
     EXPECT_EQ(visible_windows(), windows_before);
     EXPECT_EQ(platform::full_screen_view(), nullptr);
     EXPECT_EQ(surface_copy(), before);

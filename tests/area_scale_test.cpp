@@ -3,7 +3,7 @@
 // pixel in both directions at once, and the area of target pixels that a change of the source
 // reaches.
 #include "platform/surface/area_scale.h"
-#include "tests/area_mean.h"
+#include "tests/harness/area_mean.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using namespace harness;
 
 using platform::Area;
 using platform::AreaScale;
@@ -47,8 +49,6 @@ Block scaled(const Block& source, std::int32_t width, std::int32_t height) {
     return target;
 }
 
-using area_mean::coverage;
-
 void expect_reference_scale(const Block& source, std::int32_t width, std::int32_t height) {
     SCOPED_TRACE(testing::Message()
                  << source.width << " x " << source.height << " to " << width << " x " << height);
@@ -56,9 +56,9 @@ void expect_reference_scale(const Block& source, std::int32_t width, std::int32_
     int mismatches = 0;
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t expected = area_mean::expected_pixel(
-                [&](std::int32_t sx, std::int32_t sy) { return source.at(sx, sy); }, source.width,
-                source.height, width, height, x, y);
+            const std::uint32_t expected =
+                area_mean_pixel([&](std::int32_t sx, std::int32_t sy) { return source.at(sx, sy); },
+                                source.width, source.height, width, height, x, y);
             if (target.at(x, y) != expected && ++mismatches <= 5)
                 ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << target.at(x, y)
                               << " instead of " << expected;
@@ -189,7 +189,7 @@ TEST(AreaScale, PartsAndTheTargetAreaOfAChange) {
         for (std::int32_t pixel = 0; pixel < target; ++pixel) {
             for (std::int32_t covered = std::max(low, 0); covered <= std::min(high, source - 1);
                  ++covered) {
-                if (coverage(pixel, covered, source, target) != 0) {
+                if (covered_part(pixel, covered, source, target) != 0) {
                     span.first = std::min(span.first, pixel);
                     span.second = std::max(span.second, pixel);
                     break;

@@ -2,9 +2,11 @@
 // colour, each colour drawn as its three components whatever its top byte, and the clear that
 // fills the whole surface with the background.
 #include "platform/window_services.h"
-#include "tests/frame_environment.h"
-#include "tests/surface_drawing.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +17,11 @@
 
 namespace {
 
-using frame_environment::FrameEnvironment;
-using namespace surface_drawing;
-using test_support::surface_copy;
+using namespace harness;
 
 using Colours = SurfaceTest;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new TestFrameEnvironment);
 
 TEST_F(Colours, PackComponentsCutToEightBits) {
     struct Case {
@@ -39,8 +39,8 @@ TEST_F(Colours, PackComponentsCutToEightBits) {
 }
 
 TEST_F(Colours, SettersReturnTheOldColourAndDrawInTheNewOne) {
-    configure(4, 2);
-    draw([] {
+    give_surface(4, 2);
+    run_on_program_thread([] {
         const colour_value pen_before = set_pen_colour(rgb(1, 2, 3));
         EXPECT_EQ(set_pen_colour(rgb(10, 20, 30)), rgb(1, 2, 3));
         EXPECT_EQ(set_pen_colour(pen_before), rgb(10, 20, 30));
@@ -76,10 +76,10 @@ TEST_F(Colours, DrawsEachColourAsItsThreeComponents) {
         {static_cast<colour_value>(0x7f030201), qRgb(1, 2, 3)},
         {static_cast<colour_value>(0xff000000), qRgb(0, 0, 0)},
     };
-    configure(2, 1);
+    give_surface(2, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.colour);
-        draw([&] {
+        run_on_program_thread([&] {
             set_background_colour(c.colour);
             EXPECT_TRUE(clear_window(0));
             set_pen_colour(c.colour);
@@ -90,12 +90,12 @@ TEST_F(Colours, DrawsEachColourAsItsThreeComponents) {
         EXPECT_EQ(image.pixel(0, 0), c.drawn) << "pen";
         EXPECT_EQ(image.pixel(1, 0), c.drawn) << "background";
     }
-    draw([] { set_background_colour(rgb(0, 0, 0)); });
+    run_on_program_thread([] { set_background_colour(rgb(0, 0, 0)); });
 }
 
 TEST_F(Colours, ClearFillsTheWholeSurfaceWithTheBackground) {
     start_drawing(33, 17);
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(0, 0);
         line_to(32, 16);
         set_background_colour(rgb(255, 255, 255));
@@ -106,7 +106,7 @@ TEST_F(Colours, ClearFillsTheWholeSurfaceWithTheBackground) {
         for (int x = 0; x < image.width(); ++x)
             ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << x << ", " << y;
     }
-    draw([] { set_background_colour(rgb(0, 0, 0)); });
+    run_on_program_thread([] { set_background_colour(rgb(0, 0, 0)); });
 }
 
 } // namespace

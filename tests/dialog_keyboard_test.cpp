@@ -4,13 +4,11 @@
 // bars; the arrows go round a group; a scroll bar takes its keys as the mouse's actions; the focus
 // always shows; and Alt+Enter presses no button.
 #include "platform/dialog_services.h"
-#include "tests/test_dialogs.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QImage>
 #include <QRect>
 #include <QScrollBar>
@@ -23,21 +21,18 @@
 
 namespace {
 
-using namespace test_dialogs;
+using namespace harness;
 
-using DialogKeyboard = DialogServices;
+using DialogKeyboard = DialogTest;
 
 TEST_F(DialogKeyboard, EnterPressesTheDefaultButtonAndEscapeNothing) {
-    DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(default_template_id, dialog));
     dialog_set_callback(dialog, 13, record_call);
-    const std::int32_t result = run_with(dialog, [&](QWidget* window) {
+    const std::int32_t result = run([&](QWidget* window) {
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::keyClick(control<QWidget>(window, 12), Qt::Key_Escape);
         window->close();
-        // A close that the keys or the close event queued would happen here.
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(window->isVisible()) << "Escape and closing do nothing";
+        EXPECT_TRUE(still_shown(window)) << "Escape and closing do nothing";
         EXPECT_NE(dialog.window, nullptr);
 
         QWidget* other = control<QWidget>(window, 13);
@@ -50,10 +45,8 @@ TEST_F(DialogKeyboard, EnterPressesTheDefaultButtonAndEscapeNothing) {
 }
 
 TEST_F(DialogKeyboard, WithoutDefaultEnterPressesTheFocusedButton) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_callback(dialog, 11, record_call);
-    const std::int32_t result = run_with(dialog, [&](QWidget* window) {
+    const std::int32_t result = run([&](QWidget* window) {
         QWidget* radio = control<QWidget>(window, 32);
         radio->setFocus();
         QTest::keyClick(radio, Qt::Key_Return);
@@ -75,28 +68,17 @@ TEST_F(DialogKeyboard, WithoutDefaultEnterPressesTheFocusedButton) {
     EXPECT_EQ(result, 10);
 }
 
-void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(window->windowHandle(), key, modifiers);
-}
-
 QString focused_control() {
     QWidget* focus = QApplication::focusWidget();
     return focus == nullptr ? QString("none") : focus->objectName();
-}
-
-void activate(QWidget* window) {
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 // Tab goes round the template's tab stops (10, 11 and 32), and besides them the first radio group
 // (21 to 23), which holds no tab stop, and the scroll bar 50, in template order. A radio group is
 // one stop: Tab lands on its checked button, or, with none checked, on its tab stop or its first.
 TEST_F(DialogKeyboard, TabGoesRoundTheTabStopsTheRadioGroupsAndTheScrollBars) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
-    run_with(dialog, [&](QWidget* window) {
-        activate(window);
+    run([&](QWidget* window) {
+        ASSERT_TRUE(activate(window));
         const auto visit = [&](int presses, Qt::KeyboardModifiers modifiers) {
             std::vector<QString> visited;
             for (int count = 0; count < presses; ++count) {
@@ -112,7 +94,7 @@ TEST_F(DialogKeyboard, TabGoesRoundTheTabStopsTheRadioGroupsAndTheScrollBars) {
 
         // Checked by the program, and then by a click: Tab lands on the checked buttons.
         dialog_set_flag(dialog, 23, 1, PROP_STATE);
-        click_radio(window, 31);
+        click(window, 31);
         EXPECT_EQ(focused_control(), "31") << "a click gives a radio button the focus";
         EXPECT_EQ(visit(6, Qt::NoModifier),
                   (std::vector<QString>{"31", "50", "10", "11", "23", "31"}));
@@ -124,13 +106,11 @@ TEST_F(DialogKeyboard, TabGoesRoundTheTabStopsTheRadioGroupsAndTheScrollBars) {
 // The arrow keys go round the push and radio buttons of the focused control's group, both ways,
 // and check each radio button they reach, with its callback, as a click would.
 TEST_F(DialogKeyboard, ArrowKeysGoRoundTheGroupAndCheckRadioButtonsAsAClickWould) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     for (int id : {10, 11, 21, 22, 23, 31, 32})
         ASSERT_TRUE(dialog_set_callback(dialog, id, record_call));
     dialog_set_callback(dialog, 50, record_call);
-    run_with(dialog, [&](QWidget* window) {
-        activate(window);
+    run([&](QWidget* window) {
+        ASSERT_TRUE(activate(window));
         struct Step {
             Qt::Key key;
             const char* focused;
@@ -160,7 +140,7 @@ TEST_F(DialogKeyboard, ArrowKeysGoRoundTheGroupAndCheckRadioButtonsAsAClickWould
             press(window, step.key);
             EXPECT_EQ(focused_control(), step.focused);
             EXPECT_EQ(radio_states(dialog, {21, 22, 23, 31, 32}), step.checked);
-            EXPECT_EQ(widget_states(window, {21, 22, 23, 31, 32}), step.checked);
+            EXPECT_EQ(checked_states(window, {21, 22, 23, 31, 32}), step.checked);
             if (step.clicked == 0) {
                 EXPECT_EQ(calls.size(), before) << "a push button reached is not pressed";
                 continue;
@@ -178,15 +158,13 @@ TEST_F(DialogKeyboard, ArrowKeysGoRoundTheGroupAndCheckRadioButtonsAsAClickWould
 // actions that its arrows, its trough and its ends give the mouse: the position set and clamped
 // to 1 through the maximum, the thumb moved, then the callback, once per key.
 TEST_F(DialogKeyboard, ScrollKeysScrollAsTheMouseDoesAndStopAtTheEnds) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_int(dialog, 50, 23, PROP_RANGE_MAX);
     dialog_set_int(dialog, 50, 2, PROP_ARROW_STEP);
     dialog_set_int(dialog, 50, 5, PROP_PAGE_STEP);
     dialog_set_int(dialog, 50, 10, PROP_POSITION);
     dialog_set_callback(dialog, 50, record_call);
-    run_with(dialog, [&](QWidget* window) {
-        activate(window);
+    run([&](QWidget* window) {
+        ASSERT_TRUE(activate(window));
         QScrollBar* bar = control<QScrollBar>(window, 50);
         ASSERT_NE(bar, nullptr);
         bar->setFocus(Qt::TabFocusReason);
@@ -205,17 +183,16 @@ TEST_F(DialogKeyboard, ScrollKeysScrollAsTheMouseDoesAndStopAtTheEnds) {
         for (const Step& step : steps) {
             SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.expected);
             const std::size_t before = calls.size();
-            const QRect thumb_before =
-                test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
-            const std::int32_t position_before = find_record(dialog, 50)->position;
+            const QRect thumb_before = scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
+            const std::int32_t position_before = record_of(dialog, 50)->position;
             press(window, step.key);
             ASSERT_EQ(calls.size(), before + 1) << "one callback per key";
             EXPECT_EQ(calls.back().id, 50);
             EXPECT_EQ(calls.back().kind, callback_scrolled);
             EXPECT_EQ(calls.back().position, step.expected) << "in place during the callback";
             EXPECT_EQ(bar->value(), step.expected);
-            EXPECT_EQ(find_record(dialog, 50)->position, step.expected);
-            const QRect thumb = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
+            EXPECT_EQ(record_of(dialog, 50)->position, step.expected);
+            const QRect thumb = scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
             EXPECT_EQ(thumb == thumb_before, step.expected == position_before)
                 << "the thumb moves with the position";
             EXPECT_EQ(focused_control(), "50");
@@ -244,12 +221,11 @@ TEST_F(DialogKeyboard, TheFocusedControlAlwaysShowsItsFocus) {
     };
     for (const Focusing& focusing : focusings) {
         SCOPED_TRACE(testing::Message() << "control " << focusing.id);
-        DialogRecord dialog{};
         ASSERT_TRUE(dialog_init(focusing.template_id, dialog));
         dialog_set_int(dialog, 50, 23, PROP_RANGE_MAX);
         dialog_set_int(dialog, 50, 12, PROP_POSITION);
-        run_with(dialog, [&](QWidget* window) {
-            activate(window);
+        run([&](QWidget* window) {
+            ASSERT_TRUE(activate(window));
             QWidget* widget = control<QWidget>(window, focusing.id);
             QWidget* elsewhere = control<QWidget>(window, focusing.elsewhere);
             ASSERT_TRUE(widget != nullptr && elsewhere != nullptr);
@@ -269,11 +245,10 @@ TEST_F(DialogKeyboard, TheFocusedControlAlwaysShowsItsFocus) {
 // Alt+Enter is the frame's full-screen key: in a dialog it presses no button, not even the default
 // one that has the focus. Enter without Alt still does.
 TEST_F(DialogKeyboard, AltEnterPressesNoButton) {
-    DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(default_template_id, dialog));
     dialog_set_callback(dialog, 13, record_call);
-    const std::int32_t result = run_with(dialog, [&](QWidget* window) {
-        activate(window);
+    const std::int32_t result = run([&](QWidget* window) {
+        ASSERT_TRUE(activate(window));
         struct Press {
             QWidget* receiver; // null: the window, which hands the key to its focused control
             Qt::Key key;

@@ -3,13 +3,11 @@
 // of its own, sunken text that is not cut, and a group box's frame that runs through its caption.
 #include "platform/dialog_services.h"
 #include "platform/dialogs/dialog_record.h"
-#include "tests/test_dialogs.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -26,14 +24,12 @@
 
 namespace {
 
-using namespace test_dialogs;
+using namespace harness;
 
-using DialogLook = DialogServices;
+using DialogLook = DialogTest;
 
 TEST_F(DialogLook, ControlsAreBuiltFromTheTemplate) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         EXPECT_EQ(dynamic_cast<QWidget*>(dialog.window), window);
         EXPECT_TRUE(window->isModal());
         EXPECT_EQ(window->windowTitle(), "Layout");
@@ -87,9 +83,8 @@ TEST_F(DialogLook, WindowFlagsFollowTheTemplate) {
          {Style{layout_template_id, true, false}, Style{default_template_id, false, false},
           Style{video_memory_template_id, false, false}, Style{parameters_template_id, true, false},
           Style{close_box_template_id, true, true}}) {
-        DialogRecord dialog{};
         ASSERT_TRUE(dialog_init(style.template_id, dialog));
-        run_with(dialog, [&](QWidget* window) {
+        run([&](QWidget* window) {
             const Qt::WindowFlags flags = window->windowFlags();
             EXPECT_EQ(flags.testFlag(Qt::WindowTitleHint), style.title_bar) << style.template_id;
             EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), style.close_box)
@@ -98,24 +93,18 @@ TEST_F(DialogLook, WindowFlagsFollowTheTemplate) {
             EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
             EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
             window->close();
-            QCoreApplication::sendPostedEvents(); // a close that it queued would happen here
-            EXPECT_TRUE(window->isVisible()) << "closing by the window manager does nothing";
+            EXPECT_TRUE(still_shown(window)) << "closing by the window manager does nothing";
         });
     }
 }
 
 TEST_F(DialogLook, GeometryInDialogUnits) {
-    DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
-    run_with(dialog, [&](QWidget* window) {
-        EXPECT_EQ(window->font().family(), "DejaVu Sans");
-        EXPECT_EQ(window->font().pointSize(), 8);
-        EXPECT_EQ(window->size(), test_support::dialog_units_in_pixels({0, 0, 186, 126}).size());
-        // The resolution text stands at 10, 110 and measures 165 by 9 units.
-        QWidget* line = test_support::dialog_control(window, resolution_text);
-        ASSERT_NE(line, nullptr);
-        EXPECT_EQ(test_support::place_in_dialog(window, line),
-                  test_support::dialog_units_in_pixels({10, 110, 165, 9}));
+    run([&](QWidget* window) {
+        // The dialog measures 186 by 126 units; the resolution text stands at 10, 110 and
+        // measures 165 by 9.
+        const ControlPlace resolution_line[] = {{resolution_text, {10, 110, 165, 9}}};
+        expect_layout(window, {0, 0, 186, 126}, resolution_line);
         // Centred on the screen, frame and all.
         const QRect screen = window->screen()->availableGeometry();
         EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 1);
@@ -146,9 +135,8 @@ TEST_F(DialogLook, UntitledDialogsDrawTheirOwnFrame) {
     for (Look look :
          {Look{video_memory_template_id, true, " "}, Look{layout_template_id, false, "Layout"},
           Look{parameters_template_id, false, " "}}) {
-        DialogRecord dialog{};
         ASSERT_TRUE(dialog_init(look.template_id, dialog));
-        run_with(dialog, [&](QWidget* window) {
+        run([&](QWidget* window) {
             // An empty title stays empty on the title bar instead of the program's name.
             EXPECT_EQ(window->windowHandle()->title(), look.title_shown) << look.template_id;
             const QImage image = window->grab().toImage();
@@ -168,10 +156,9 @@ TEST_F(DialogLook, UntitledDialogsDrawTheirOwnFrame) {
 }
 
 TEST_F(DialogLook, SunkenTextIsNotCut) {
-    DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     dialog_set_text(dialog, resolution_text, u"разрешение 1600 на 1200");
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         QLabel* line = control<QLabel>(window, resolution_text);
         ASSERT_NE(line, nullptr);
         // The same text in a box of room enough shows how many rows of ink it has.
@@ -187,10 +174,9 @@ TEST_F(DialogLook, SunkenTextIsNotCut) {
 }
 
 TEST_F(DialogLook, GroupBoxFrameRunsThroughItsCaption) {
-    DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     dialog_set_text(dialog, memory_group_box, u"Сколько у вас видеопамяти?");
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         QGroupBox* box = control<QGroupBox>(window, memory_group_box);
         ASSERT_NE(box, nullptr);
         const QImage image = box->grab().toImage();
@@ -208,7 +194,7 @@ TEST_F(DialogLook, GroupBoxFrameRunsThroughItsCaption) {
             ink_rows(image.copy(image.width() / 2 - 20, 0, 40, image.height()));
         ASSERT_FALSE(caption.empty());
         EXPECT_LT(caption.front(), caption_middle) << "the caption's ink rises above the line";
-        QWidget* first = test_support::dialog_control(window, size_512_kb_button);
+        QWidget* first = control<QWidget>(window, size_512_kb_button);
         ASSERT_NE(first, nullptr);
         EXPECT_GT(first->y() - box->y(), top_line) << "the first button sits below the line";
     });

@@ -2,8 +2,7 @@
 // released and loaded afresh, callbacks only where there is an event, values set before the run
 // shown when it opens, and the program's changes shown at once without a callback.
 #include "platform/dialog_services.h"
-#include "tests/test_dialogs.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +18,11 @@
 
 namespace {
 
-using namespace test_dialogs;
+using namespace harness;
 
-using DialogRecords = DialogServices;
+using DialogRecords = DialogTest;
 
 TEST_F(DialogRecords, InitCopiesTheTemplate) {
-    DialogRecord dialog{};
     EXPECT_FALSE(dialog_init(4711, dialog)) << "no such template";
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     EXPECT_EQ(dialog.template_id, video_memory_template_id);
@@ -58,21 +56,18 @@ TEST_F(DialogRecords, InitCopiesTheTemplate) {
 }
 
 TEST_F(DialogRecords, LabelsAreKeptUpTo256Characters) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     std::u16string long_text(300, u'x');
     long_text[255] = u'y';
     ASSERT_TRUE(dialog_set_text(dialog, 30, long_text));
-    const ControlRecord& label = *find_record(dialog, 30);
+    const ControlRecord& label = *record_of(dialog, 30);
     EXPECT_EQ(label.label_length, control_label_capacity);
     EXPECT_EQ(label.label[255], u'y');
 
     for (std::int32_t property : {PROP_DEFAULT, PROP_TITLE}) {
         for (int id : {10, 21, 30, 40}) {
             EXPECT_TRUE(dialog_set_text(dialog, id, u"Ярлык ", property)) << id;
-            EXPECT_EQ(
-                text_view(find_record(dialog, id)->label, find_record(dialog, id)->label_length),
-                text_view(u"Ярлык "));
+            EXPECT_EQ(text_view(record_of(dialog, id)->label, record_of(dialog, id)->label_length),
+                      text_view(u"Ярлык "));
         }
     }
     EXPECT_FALSE(dialog_set_text(dialog, 30, u"x", PROP_STATE));
@@ -81,8 +76,6 @@ TEST_F(DialogRecords, LabelsAreKeptUpTo256Characters) {
 }
 
 TEST_F(DialogRecords, ReleaseFreesTheControlsAndInitStartsAfresh) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     ASSERT_TRUE(dialog_set_flag(dialog, 22, 1, PROP_STATE));
     ASSERT_TRUE(dialog_set_int(dialog, 50, 40, PROP_POSITION));
     ASSERT_TRUE(dialog_set_callback(dialog, 11, record_call));
@@ -95,13 +88,11 @@ TEST_F(DialogRecords, ReleaseFreesTheControlsAndInitStartsAfresh) {
     ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     EXPECT_EQ(dialog.return_value, 1);
     EXPECT_EQ(radio_states(dialog, {21, 22, 23}), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(find_record(dialog, 50)->position, 0);
-    EXPECT_EQ(find_record(dialog, 11)->callback, nullptr);
+    EXPECT_EQ(record_of(dialog, 50)->position, 0);
+    EXPECT_EQ(record_of(dialog, 11)->callback, nullptr);
 }
 
 TEST_F(DialogRecords, CallbacksOnlyWhereThereIsAnEvent) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     EXPECT_TRUE(dialog_set_callback(dialog, 10, record_call));
     EXPECT_TRUE(dialog_set_callback(dialog, 21, record_call, callback_clicked));
     EXPECT_TRUE(dialog_set_callback(dialog, 50, record_call, callback_scrolled));
@@ -111,8 +102,6 @@ TEST_F(DialogRecords, CallbacksOnlyWhereThereIsAnEvent) {
 }
 
 TEST_F(DialogRecords, ValuesSetBeforeTheRunShowWhenItOpens) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_text(dialog, 30, u"Число сгибов     ");
     dialog_set_text(dialog, 40, u"Рамка", PROP_TITLE);
     dialog_set_flag(dialog, 23, 1, PROP_STATE);
@@ -120,10 +109,10 @@ TEST_F(DialogRecords, ValuesSetBeforeTheRunShowWhenItOpens) {
     dialog_set_int(dialog, 50, 2, PROP_ARROW_STEP);
     dialog_set_int(dialog, 50, 5, PROP_PAGE_STEP);
     dialog_set_int(dialog, 50, 12, PROP_POSITION);
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         EXPECT_EQ(control<QLabel>(window, 30)->text(), qt_text(u"Число сгибов"));
         EXPECT_EQ(control<QGroupBox>(window, 40)->title(), qt_text(u"Рамка"));
-        EXPECT_EQ(widget_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 0, 0}));
+        EXPECT_EQ(checked_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 0, 0}));
         QScrollBar* bar = control<QScrollBar>(window, 50);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->maximum(), 25);
@@ -134,11 +123,9 @@ TEST_F(DialogRecords, ValuesSetBeforeTheRunShowWhenItOpens) {
 }
 
 TEST_F(DialogRecords, ProgramSideChangesShowAtOnceAndFireNothing) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     for (int id : {21, 22, 23, 50})
         ASSERT_TRUE(dialog_set_callback(dialog, id, record_call));
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         EXPECT_FALSE(dialog_set_callback(dialog, 31, record_call)) << "only before it is shown";
         EXPECT_EQ(dialog_run_modal(dialog), -1) << "already shown";
 
@@ -153,9 +140,9 @@ TEST_F(DialogRecords, ProgramSideChangesShowAtOnceAndFireNothing) {
         EXPECT_EQ(position, 20) << "the record follows a lowered maximum";
 
         ASSERT_TRUE(dialog_set_flag(dialog, 22, 1, PROP_STATE));
-        EXPECT_EQ(widget_states(window, {21, 22, 23}), (std::vector<int>{0, 1, 0}));
+        EXPECT_EQ(checked_states(window, {21, 22, 23}), (std::vector<int>{0, 1, 0}));
         ASSERT_TRUE(dialog_set_flag(dialog, 22, 0, PROP_STATE));
-        EXPECT_EQ(widget_states(window, {21, 22, 23}), (std::vector<int>{1, 0, 0}));
+        EXPECT_EQ(checked_states(window, {21, 22, 23}), (std::vector<int>{1, 0, 0}));
 
         ASSERT_TRUE(dialog_set_text(dialog, 11, u"Ещё раз"));
         EXPECT_EQ(control<QPushButton>(window, 11)->text(), qt_text(u"Ещё раз"));

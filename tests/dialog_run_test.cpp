@@ -3,8 +3,7 @@
 // the run returns only after the closing callback, and a run asked for from another thread calls
 // back on the window thread.
 #include "platform/dialog_services.h"
-#include "tests/test_dialogs.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +21,13 @@
 
 namespace {
 
-using namespace test_dialogs;
+using namespace harness;
 
-using DialogRun = DialogServices;
+using DialogRun = DialogTest;
 
 TEST_F(DialogRun, ButtonWithoutCallbackEndsWithItsIdAndReadsBack) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     QPointer<QWidget> shown;
-    const std::int32_t result = run_with(dialog, [&](QWidget* window) {
+    const std::int32_t result = run([&](QWidget* window) {
         shown = window;
         // Values that only the widgets know, as if the user had left them so.
         control<QRadioButton>(window, 22)->setChecked(true);
@@ -43,17 +40,14 @@ TEST_F(DialogRun, ButtonWithoutCallbackEndsWithItsIdAndReadsBack) {
     EXPECT_EQ(dialog.return_value, 10);
     EXPECT_EQ(dialog.window, nullptr);
     EXPECT_EQ(radio_states(dialog, {21, 22, 23}), (std::vector<int>{0, 1, 0}));
-    EXPECT_EQ(find_record(dialog, 50)->position, 64);
-    EXPECT_TRUE(test_support::wait_until([&] { return shown.isNull(); }))
-        << "the closed dialog is deleted";
+    EXPECT_EQ(record_of(dialog, 50)->position, 64);
+    EXPECT_TRUE(wait_until([&] { return shown.isNull(); })) << "the closed dialog is deleted";
 }
 
 TEST_F(DialogRun, ButtonWithCallbackLeavesTheEndToIt) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_callback(dialog, 11, record_call);
     dialog_set_return(dialog, 5);
-    const std::int32_t result = run_with(dialog, [&](QWidget* window) {
+    const std::int32_t result = run([&](QWidget* window) {
         QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].id, 11);
@@ -69,11 +63,9 @@ TEST_F(DialogRun, ButtonWithCallbackLeavesTheEndToIt) {
 }
 
 TEST_F(DialogRun, NoCallbackAfterExit) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     for (int id : {21, 22, 50})
         dialog_set_callback(dialog, id, record_call);
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         QPointer<QAbstractButton> other = control<QAbstractButton>(window, 22);
         QPointer<QScrollBar> bar = control<QScrollBar>(window, 50);
         exit_in_callback = true;
@@ -102,22 +94,23 @@ void exit_then_finish(DialogRecord& dialog, std::int32_t, std::int32_t) {
 
 TEST_F(DialogRun, RunReturnsOnlyAfterTheClosingCallback) {
     for (bool from_program_thread : {false, true}) {
-        DialogRecord dialog{};
         ASSERT_TRUE(dialog_init(layout_template_id, dialog));
         dialog_set_callback(dialog, 11, exit_then_finish);
-        start_driver(dialog, [](QWidget* window) {
-            QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
-        });
+        act_on_next_modal(
+            [](QWidget* window) {
+                QTest::mouseClick(control<QPushButton>(window, 11), Qt::LeftButton);
+            },
+            exit_dialog(dialog));
         std::int32_t result = 0;
         bool finished_at_return = false;
-        auto run = [&] {
+        const auto run_modal = [&] {
             result = dialog_run_modal(dialog);
             finished_at_return = callback_finished;
         };
         if (from_program_thread)
-            test_support::run_on_program_thread(run);
+            run_on_program_thread(run_modal);
         else
-            run();
+            run_modal();
         EXPECT_EQ(result, 42) << from_program_thread;
         EXPECT_TRUE(finished_at_return) << from_program_thread;
         EXPECT_EQ(dialog.control_count, 0);
@@ -125,16 +118,16 @@ TEST_F(DialogRun, RunReturnsOnlyAfterTheClosingCallback) {
 }
 
 TEST_F(DialogRun, RunFromAnotherThreadCallsBackOnTheWindowThread) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_callback(dialog, 21, record_call);
-    start_driver(dialog, [](QWidget* window) {
-        click_radio(window, 21);
-        QTest::mouseClick(control<QPushButton>(window, 10), Qt::LeftButton);
-    });
+    act_on_next_modal(
+        [](QWidget* window) {
+            click(window, 21);
+            QTest::mouseClick(control<QPushButton>(window, 10), Qt::LeftButton);
+        },
+        exit_dialog(dialog));
     std::int32_t result = 0;
     std::thread::id runner;
-    test_support::run_on_program_thread([&] {
+    run_on_program_thread([&] {
         runner = std::this_thread::get_id();
         result = dialog_run_modal(dialog);
     });

@@ -2,8 +2,7 @@
 // position set before the callback of each scroll action, and a dragged thumb that reports every
 // move and its release.
 #include "platform/dialog_services.h"
-#include "tests/test_dialogs.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +15,11 @@
 
 namespace {
 
-using namespace test_dialogs;
+using namespace harness;
 
-using DialogScrollBars = DialogServices;
+using DialogScrollBars = DialogTest;
 
 TEST_F(DialogScrollBars, ScrollBarDefaultsClampsAndSteps) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     auto read = [&](std::int32_t property) {
         std::int32_t value = -100;
         EXPECT_TRUE(dialog_get_int(dialog, 50, value, property));
@@ -58,14 +55,12 @@ TEST_F(DialogScrollBars, ScrollBarDefaultsClampsAndSteps) {
 }
 
 TEST_F(DialogScrollBars, ScrollActionsSetThePositionBeforeTheCallback) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_int(dialog, 50, 23, PROP_RANGE_MAX);
     dialog_set_int(dialog, 50, 2, PROP_ARROW_STEP);
     dialog_set_int(dialog, 50, 5, PROP_PAGE_STEP);
     dialog_set_int(dialog, 50, 10, PROP_POSITION);
     dialog_set_callback(dialog, 50, record_call);
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         QScrollBar* bar = control<QScrollBar>(window, 50);
         ASSERT_NE(bar, nullptr);
         struct Step {
@@ -83,7 +78,7 @@ TEST_F(DialogScrollBars, ScrollActionsSetThePositionBeforeTheCallback) {
         };
         for (const Step& step : steps) {
             const std::size_t before = calls.size();
-            const QRect part = test_support::scroll_bar_part(bar, step.part);
+            const QRect part = scroll_bar_part(bar, step.part);
             ASSERT_FALSE(part.isEmpty()) << step.part << " at " << bar->value();
             click_in_window(window, bar, part.center());
             ASSERT_EQ(calls.size(), before + 1) << "one callback per click, none at its end";
@@ -95,16 +90,14 @@ TEST_F(DialogScrollBars, ScrollActionsSetThePositionBeforeTheCallback) {
 }
 
 TEST_F(DialogScrollBars, DraggingTheThumbReportsEveryMoveAndTheRelease) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     dialog_set_int(dialog, 50, 23, PROP_RANGE_MAX);
     dialog_set_int(dialog, 50, 1, PROP_POSITION);
     dialog_set_callback(dialog, 50, record_call);
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         QScrollBar* bar = control<QScrollBar>(window, 50);
         ASSERT_NE(bar, nullptr);
-        const QRect thumb = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
-        const QRect groove = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
+        const QRect thumb = scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
+        const QRect groove = scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
         QPoint point = thumb.center();
         QTest::mousePress(bar, Qt::LeftButton, {}, point);
         ASSERT_TRUE(bar->isSliderDown());
@@ -126,7 +119,7 @@ TEST_F(DialogScrollBars, DraggingTheThumbReportsEveryMoveAndTheRelease) {
     });
     for (std::size_t index = 1; index < calls.size(); ++index)
         EXPECT_GE(calls[index].position, calls[index - 1].position);
-    EXPECT_EQ(find_record(dialog, 50)->position, 23);
+    EXPECT_EQ(record_of(dialog, 50)->position, 23);
 }
 
 } // namespace

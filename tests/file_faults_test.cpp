@@ -4,10 +4,15 @@
 // there is touched.
 #include "platform/files/error_texts.h"
 #include "platform/files/picture_file.h"
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/print_command.h"
+#include "platform/frame/save_command.h"
 #include "platform/window_services.h"
-#include "tests/command_support.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/files.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +53,9 @@
 
 namespace {
 
-using namespace command_support;
+using namespace harness;
 
-using FileFaults = FrameWithDrawingWindow;
+using FileFaults = ProgramFrameTest;
 
 // A FIFO that nobody reads. Opening it to write waits for a reader for ever, so after a few
 // seconds the FIFO opens itself for reading and drains whatever comes: a test that blocks on it
@@ -204,15 +209,16 @@ void expect_refused_write(const WritingCommand& command, const QString& path, co
                           const QString& folder) {
     const auto before = folder_tree_contents(folder);
     bool written = true;
-    const auto box = run_reading_box([&] { written = command.write(path); });
+    const Boxes boxes = boxes_shown_by([&] { written = command.write(path); });
     EXPECT_FALSE(written);
-    ASSERT_TRUE(box.has_value()) << "no box: the failure went unsaid";
-    EXPECT_EQ(box->class_name, QStringLiteral("QMessageBox"));
-    EXPECT_EQ(box->icon, QMessageBox::Warning);
-    EXPECT_EQ(box->title, command.caption);
-    EXPECT_TRUE(box->text.contains(QDir::toNativeSeparators(path))) << box->text.toStdString();
-    EXPECT_TRUE(box->text.contains(reason))
-        << box->text.toStdString() << "\n  instead of the reason: " << reason.toStdString();
+    ASSERT_EQ(boxes.size(), 1u) << "one box, or the failure went unsaid";
+    const ShownBox& box = boxes[0];
+    EXPECT_EQ(box.class_name, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.title, command.caption);
+    EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(path))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(reason))
+        << box.text.toStdString() << "\n  instead of the reason: " << reason.toStdString();
     EXPECT_EQ(folder_tree_contents(folder), before) << "the folder changed";
 }
 
@@ -438,7 +444,7 @@ bool model_lists(QFileSystemModel& model, const FilesWithoutExtensions& files,
                  const std::function<void()>& nudge = {}) {
     QElapsedTimer since_nudge;
     since_nudge.start();
-    return test_support::wait_until(
+    return wait_until(
         [&] {
             const QModelIndex folder = model.index(files.path());
             int typed = 0;
@@ -470,7 +476,7 @@ TEST_F(FileFaults, DialogsListAndCompleteFilesWithoutOpeningThem) {
 
     // "Сохранить": the folder listed, then a file of it typed as the name.
     bool save_dialog_listed = false;
-    test_support::act_on_next_modal(
+    act_on_next_modal(
         [&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
@@ -481,9 +487,9 @@ TEST_F(FileFaults, DialogsListAndCompleteFilesWithoutOpeningThem) {
             dialog->setDirectory(files.path());
             save_dialog_listed = model_lists(*model, files);
             name_field->setText(typed_file);
-            test_support::process_events_for(200);
+            process_events_for(200);
         },
-        [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        reject_dialog);
     command_save(0);
     EXPECT_TRUE(save_dialog_listed);
     EXPECT_EQ(watch.opened_files(), QStringList()) << "opened by the save dialog";
@@ -492,7 +498,7 @@ TEST_F(FileFaults, DialogsListAndCompleteFilesWithoutOpeningThem) {
     // "..." with a file of it in the field.
     bool completer_listed = false;
     bool file_dialog_listed = false;
-    test_support::act_on_next_modal(
+    act_on_next_modal(
         [&](QWidget* modal) {
             auto* dialog = qobject_cast<QPrintDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
@@ -513,7 +519,7 @@ TEST_F(FileFaults, DialogsListAndCompleteFilesWithoutOpeningThem) {
             EXPECT_EQ(watch.opened_files(), QStringList()) << "opened by the completer";
 
             file_field->setText(typed_file);
-            test_support::act_on_next_modal(
+            act_on_next_modal(
                 [&](QWidget* chooser_widget) {
                     auto* chooser = qobject_cast<QFileDialog*>(chooser_widget);
                     ASSERT_NE(chooser, nullptr);
@@ -522,11 +528,11 @@ TEST_F(FileFaults, DialogsListAndCompleteFilesWithoutOpeningThem) {
                     chooser->setDirectory(files.path());
                     file_dialog_listed = model_lists(*chooser_model, files);
                 },
-                [](QWidget* chooser) { static_cast<QDialog*>(chooser)->reject(); });
+                reject_dialog);
             browse->click();
             EXPECT_EQ(file_field->text(), typed_file) << "a cancelled choice changed the field";
         },
-        [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        reject_dialog);
     command_print(0);
     EXPECT_TRUE(completer_listed);
     EXPECT_TRUE(file_dialog_listed);
@@ -556,12 +562,12 @@ TEST_F(FileFaults, DialogsRefuseAFifoBeforeOpeningIt) {
     EXPECT_TRUE(saved.question->text.contains(QStringLiteral("именованный канал")))
         << saved.question->text.toStdString();
     EXPECT_TRUE(saved.still_open_after_answer);
-    EXPECT_FALSE(saved.box_after.has_value());
+    EXPECT_EQ(saved.boxes_after, Boxes{});
 
     // "Печать", the FIFO typed as the output file, then "Print".
-    std::optional<ShownBox> refusal;
+    Boxes refusals;
     bool still_open = false;
-    test_support::act_on_next_modal(
+    act_on_next_modal(
         [&](QWidget* modal) {
             auto* dialog = qobject_cast<QPrintDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
@@ -571,17 +577,18 @@ TEST_F(FileFaults, DialogsRefuseAFifoBeforeOpeningIt) {
             ASSERT_NE(buttons, nullptr);
             ASSERT_TRUE(file_field->isEnabled()) << "no printer here: the dialog prints to a file";
             file_field->setText(print_fifo_path);
-            refusal = run_reading_box([&] { buttons->button(QDialogButtonBox::Ok)->click(); });
+            refusals = boxes_shown_by([&] { buttons->button(QDialogButtonBox::Ok)->click(); });
             still_open = dialog->isVisible();
         },
-        [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        reject_dialog);
     command_print(0);
-    ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(refusal->title, QStringLiteral("Печать"));
-    EXPECT_EQ(refusal->icon, QMessageBox::Warning);
-    EXPECT_TRUE(refusal->text.contains(print_fifo_path)) << refusal->text.toStdString();
-    EXPECT_TRUE(refusal->text.contains(QStringLiteral("именованный канал")))
-        << refusal->text.toStdString();
+    ASSERT_EQ(refusals.size(), 1u);
+    const ShownBox& refusal = refusals[0];
+    EXPECT_EQ(refusal.title, QStringLiteral("Печать"));
+    EXPECT_EQ(refusal.icon, QMessageBox::Warning);
+    EXPECT_TRUE(refusal.text.contains(print_fifo_path)) << refusal.text.toStdString();
+    EXPECT_TRUE(refusal.text.contains(QStringLiteral("именованный канал")))
+        << refusal.text.toStdString();
     EXPECT_TRUE(still_open);
     EXPECT_FALSE(print_fifo.released()) << "the dialog blocked on the FIFO";
     for (const QString& path : {fifo_path, print_fifo_path}) {

@@ -3,7 +3,7 @@
 #include "engine/fold_sequence.h"
 
 #include "app/program_state.h"
-#include "tests/expected_dragon.h"
+#include "tests/harness/expected_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
+
+using namespace harness;
 
 constexpr std::uint8_t untouched = 0xAA; // no direction code, so any write over it shows
 
@@ -30,6 +33,11 @@ void set_build_parameters(std::int32_t order, bool alternating, std::uint8_t fir
     alternating_turns = alternating ? 1 : 0;
     first_dir_one_way = alternating ? other_code : first_code;
     first_dir_alternating = alternating ? first_code : other_code;
+}
+
+// The codes that a build of the order leaves in turn_table, from its element 1.
+std::span<const std::uint8_t> codes_built(std::int32_t order) {
+    return {turn_table + 1, static_cast<std::size_t>(sequence_length(order))};
 }
 
 void build(std::int32_t order, bool alternating, std::uint8_t first_code) {
@@ -99,9 +107,7 @@ TEST_F(FoldSequence, EachBuildStartsAfreshWhateverTheBuildBeforeLeft) {
                      << "order " << next.order << (next.alternating ? " alternating" : " one way"));
         build(next.order, next.alternating, 1);
         EXPECT_EQ(range_last, sequence_length(next.order));
-        EXPECT_EQ(first_break_of_the_turn_rule(turn_table, sequence_length(next.order),
-                                               next.alternating, 1),
-                  0);
+        EXPECT_EQ(first_break_of_the_turn_rule(codes_built(next.order), 1, next.alternating), 0);
     }
 }
 
@@ -127,7 +133,7 @@ TEST_F(FoldSequence, Order23FillsTheLowerHalfAndLeavesEachFoldsReversalInTheScra
         for (std::int32_t i = 2; i <= scratch_offset && first_mismatch == 0; ++i) {
             const std::int32_t fold = std::bit_width(static_cast<std::uint32_t>(i - 1));
             if (turn_table[scratch_offset + i] !=
-                turned(turn_table[i], -fold_sign(fold, alternating)))
+                turned(turn_table[i], -fold_turn(fold, alternating)))
                 first_mismatch = i;
         }
         EXPECT_EQ(first_mismatch, 0) << "scratch element " << first_mismatch;
@@ -161,8 +167,8 @@ TEST_P(FoldSequenceRule, EveryOrderFollowsTheTurnRuleAndExtendsTheOrderBefore) {
 
         // Each code is the one before it turned a quarter turn by the rule, so neighbours differ by
         // exactly one cyclic step.
-        const std::int32_t first_break =
-            first_break_of_the_turn_rule(turn_table, length, alternating, first_code);
+        const std::int64_t first_break =
+            first_break_of_the_turn_rule(codes_built(order), first_code, alternating);
         ASSERT_EQ(first_break, 0) << "element " << first_break << " breaks the turn rule";
 
         ASSERT_TRUE(std::equal(previous.begin(), previous.end(), turn_table + 1))

@@ -2,13 +2,16 @@
 // asked before it existed, the process's end when the frame closes, the one drawing window with
 // its title and icon, the message box over the frame, and the About text that the frame keeps.
 #include "platform/frame/frame.h"
+#include "platform/frame/message_boxes.h"
 #include "platform/window_services.h"
-#include "tests/frame_environment.h"
-#include "tests/test_support.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
@@ -16,7 +19,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -25,9 +27,9 @@
 
 namespace {
 
-using namespace frame_environment;
+using namespace harness;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new TestFrameEnvironment);
 
 TEST(Frame, HidesTheStatusBarAtTheFirstClickAndTogglesIt) {
     QStatusBar* status = platform::frame()->statusBar();
@@ -35,8 +37,7 @@ TEST(Frame, HidesTheStatusBarAtTheFirstClickAndTogglesIt) {
     EXPECT_FALSE(status->isVisible());
     EXPECT_TRUE(click_standard_command(standard_command_status_bar));
     EXPECT_TRUE(status->isVisible());
-    test_support::run_on_program_thread(
-        [] { click_standard_command(standard_command_status_bar); });
+    run_on_program_thread([] { click_standard_command(standard_command_status_bar); });
     EXPECT_FALSE(status->isVisible());
     EXPECT_FALSE(click_standard_command(2));
 }
@@ -53,7 +54,7 @@ TEST(FrameDeathTest, ClosingTheFrameEndsTheProcessAtOnceEvenWhileAThreadDraws) {
             std::thread([] {
                 for (;;) {
                     move_pen_to(0, 0);
-                    line_to(surface_width - 1, surface_height - 1);
+                    line_to(environment_surface_width - 1, environment_surface_height - 1);
                 }
             }).detach();
             platform::frame()->close();
@@ -67,7 +68,7 @@ TEST(DrawingWindow, HasItsTitleWithoutTrailingBlanksAndTheChildIcon) {
     QMdiSubWindow* child = platform::frame()->findChild<QMdiSubWindow*>();
     ASSERT_NE(child, nullptr);
     ASSERT_TRUE(open_graphics_window(10, u"user", u"Дракон Ксорта - 640 на 480  "));
-    EXPECT_EQ(child->windowTitle(), shown(u"Дракон Ксорта - 640 на 480"));
+    EXPECT_EQ(child->windowTitle(), qt_text(u"Дракон Ксорта - 640 на 480"));
     const QIcon icon = child->windowIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
@@ -78,7 +79,8 @@ TEST(DrawingWindow, HasItsTitleWithoutTrailingBlanksAndTheChildIcon) {
     EXPECT_TRUE(activate_window(10));
     EXPECT_FALSE(activate_window(11));
     // A configuration with a title renames the window; blanks keep it.
-    WindowConfiguration configuration{surface_width, surface_height, -1, -1, -1, 0x8000C, {}};
+    WindowConfiguration configuration{
+        environment_surface_width, environment_surface_height, -1, -1, -1, 0x8000C, {}};
     configuration.title = u"Renamed";
     ASSERT_TRUE(configure_window(configuration));
     EXPECT_EQ(child->windowTitle(), QStringLiteral("Renamed"));
@@ -92,37 +94,30 @@ TEST(DrawingWindow, HasItsTitleWithoutTrailingBlanksAndTheChildIcon) {
 
 TEST(MessageBox, ShowsTextAndCaptionWithOneOkButtonAndWaitsForIt) {
     std::atomic<bool> returned{false};
-    QString text, caption;
-    int buttons = -1;
-    QMessageBox::Icon icon = QMessageBox::Warning;
     bool modal = false;
+    bool ok_button = false;
     QWidget* parent = nullptr;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        closer.stop();
-        text = box->text();
-        caption = box->windowTitle();
-        icon = box->icon();
-        buttons = static_cast<int>(box->buttons().size());
-        modal = box->isModal();
-        parent = box->parentWidget();
-        // The caller is still waiting while the box is open.
-        EXPECT_FALSE(returned.load());
-        box->button(QMessageBox::Ok)->click();
-    });
-    closer.start(5);
     std::int32_t result = -1;
-    test_support::run_on_program_thread([&] {
-        result = message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok);
-        returned = true;
-    });
-    EXPECT_EQ(text, shown(u"Новый Дракон построен"));
-    EXPECT_EQ(caption, QStringLiteral("KSORTA"));
-    EXPECT_EQ(icon, QMessageBox::NoIcon);
-    EXPECT_EQ(buttons, 1);
+    const Boxes boxes = boxes_shown_by(
+        [&] {
+            run_on_program_thread([&] {
+                result = message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok);
+                returned = true;
+            });
+        },
+        [&](QWidget* box) {
+            modal = box->isModal();
+            parent = box->parentWidget();
+            ok_button = qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok) != nullptr;
+            // The caller is still waiting while the box is open.
+            EXPECT_FALSE(returned.load());
+        });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, qt_text(u"Новый Дракон построен"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("KSORTA"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes[0].buttons, 1);
+    EXPECT_TRUE(ok_button);
     EXPECT_TRUE(modal);
     EXPECT_EQ(parent, platform::frame());
     EXPECT_EQ(result, 1);
@@ -130,7 +125,7 @@ TEST(MessageBox, ShowsTextAndCaptionWithOneOkButtonAndWaitsForIt) {
 
 TEST(AboutText, KeepsLinesAndDropsTrailingBlanks) {
     set_about_text(u"Дракон Ксорта версия 2.1\rsecond line   ");
-    EXPECT_EQ(platform::about_text(), shown(u"Дракон Ксорта версия 2.1\rsecond line"));
+    EXPECT_EQ(platform::about_text(), qt_text(u"Дракон Ксорта версия 2.1\rsecond line"));
     std::u16string long_text(600, u'x');
     set_about_text(long_text);
     EXPECT_EQ(platform::about_text().size(), 512);

@@ -5,9 +5,13 @@
 #include "platform/surface/full_screen_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/area_mean.h"
-#include "tests/command_support.h"
-#include "tests/test_support.h"
+#include "tests/harness/area_mean.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/files.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +29,9 @@
 
 namespace {
 
-using namespace command_support;
-using test_support::surface_copy;
+using namespace harness;
 
-using FullScreen = FrameWithDrawingWindow;
+using FullScreen = ProgramFrameTest;
 
 QImage shown_on_screen(QWidget* view) {
     return view->screen()
@@ -39,10 +42,10 @@ QImage shown_on_screen(QWidget* view) {
 
 // Serves events until the view shows the colour at the point.
 bool view_shows(QWidget* view, QPoint point, colour_value colour) {
-    return test_support::wait_until(
+    return wait_until(
         [&] {
             const QImage shown = shown_on_screen(view);
-            return shown.valid(point) && shown.pixel(point) == as_qrgb(colour);
+            return shown.valid(point) && shown.pixel(point) == value_pixel(colour);
         },
         3000);
 }
@@ -59,7 +62,7 @@ QWidget* open_full_screen() {
 }
 
 bool full_screen_closed() {
-    return test_support::wait_until([] { return platform::full_screen_view() == nullptr; }, 3000);
+    return wait_until([] { return platform::full_screen_view() == nullptr; }, 3000);
 }
 
 TEST_F(FullScreen, FullScreenStretchesTheSurfaceOverTheScreen) {
@@ -95,9 +98,8 @@ QImage expected_full_screen(const QImage& surface, QSize screen) {
     for (int y = 0; y < screen.height(); ++y) {
         for (int x = 0; x < screen.width(); ++x)
             expected.setPixel(x, y,
-                              area_mean::expected_pixel(source_at, surface.width(),
-                                                        surface.height(), screen.width(),
-                                                        screen.height(), x, y));
+                              area_mean_pixel(source_at, surface.width(), surface.height(),
+                                              screen.width(), screen.height(), x, y));
     }
     return expected;
 }
@@ -105,7 +107,7 @@ QImage expected_full_screen(const QImage& surface, QSize screen) {
 // Serves events until the view shows the expected picture; names a few pixels that differ if it
 // never does.
 bool view_shows_picture(QWidget* view, const QImage& expected) {
-    if (test_support::wait_until([&] { return shown_on_screen(view) == expected; }, 3000))
+    if (wait_until([&] { return shown_on_screen(view) == expected; }, 3000))
         return true;
     const QImage shown = shown_on_screen(view);
     if (shown.size() != expected.size()) {
@@ -127,7 +129,7 @@ bool view_shows_picture(QWidget* view, const QImage& expected) {
 // A lattice of 1-pixel lines, every other column and row, as a dragon of edge 2 leaves. Drawn on
 // a program thread.
 void draw_lattice(int width, int height) {
-    test_support::run_on_program_thread([=] {
+    run_on_program_thread([=] {
         set_background_colour(background);
         clear_window(0);
         set_pen_colour(bottom_left_colour);
@@ -170,7 +172,7 @@ TEST_F(FullScreen, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
         // A line across, one down and one pixel, each 1 pixel thin, in the last column too.
         const int right = surface_case.size.width() - 1;
         const int bottom = surface_case.size.height() - 1;
-        test_support::run_on_program_thread([=] {
+        run_on_program_thread([=] {
             set_pen_colour(new_block_colour);
             move_pen_to(3, bottom / 3);
             line_to(right / 2, bottom / 3);
@@ -202,7 +204,7 @@ TEST_F(FullScreen, FullScreenFollowsADrawingAsItGrows) {
     // its repaint timer. For a fifth of a second it goes over the block again and again without a
     // pause, so that it writes pixels that the view has just copied; then once more in the
     // block's colour.
-    test_support::run_on_program_thread([] {
+    run_on_program_thread([] {
         const auto draw_block = [](colour_value colour) {
             set_pen_colour(colour);
             for (int y = 340; y <= 380; ++y) {
@@ -245,7 +247,7 @@ TEST_F(FullScreen, FullScreenEndsByAClickOrAltEnter) {
         // Enter alone and other keys leave it up.
         QTest::keyClick(view, Qt::Key_Return);
         QTest::keyClick(view, Qt::Key_A, Qt::AltModifier);
-        test_support::process_events_for(50);
+        process_events_for(50);
         ASSERT_EQ(platform::full_screen_view(), view);
         ending.act(view);
         EXPECT_TRUE(full_screen_closed());

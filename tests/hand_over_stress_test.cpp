@@ -5,8 +5,9 @@
 // the sequence at the same time.
 #include "app/program_state.h"
 #include "dialogs/dialog_templates.h"
-#include "tests/program_driver.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialogs.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/user.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@
 
 namespace {
 
-using namespace program_driver;
-using test_support::wait_for_modal;
-
-constexpr int dragon_menu = 1, new_item = 1, stop_item = 2;
+using namespace harness;
 
 enum class Move {
     let_it_finish, // "Построить", then wait for the box
@@ -52,7 +50,7 @@ QWidget* open_parameters_dialog(int& boxes) {
             close_message_box(box);
             ++boxes;
         } else if (modal != nullptr &&
-                   on_window([&] { return test_support::dialog_control(modal, build_button); })) {
+                   on_window([&] { return has_control(modal, build_button); })) {
             dialog = modal;
             break;
         } else if (modal == nullptr && look % 20 == 0) {
@@ -131,7 +129,7 @@ TEST_F(HandOver, RandomSequencesGiveOneDrawingPerRequestAndNeverDeadlock) {
             if (move == Move::stop_at_once)
                 build_and_stop_at_once(dialog);
             else
-                click_control(dialog, build_button);
+                click(dialog, build_button);
 
             switch (move) {
             case Move::let_it_finish: {

@@ -3,20 +3,19 @@
 #include "dialogs/dialog_templates.h"
 #include "dialogs/info_dialog.h"
 #include "platform/fixed_text.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
-#include <QTest>
 
 #include <functional>
 
 namespace {
+
+using namespace harness;
 
 constexpr text_view construction_text =
     u"Дракон Ксорта строится следующим образом: длинную бумажную полоску согните пополам и "
@@ -29,120 +28,80 @@ constexpr text_view program_text =
     u"Написана на C++. Добавлены фичи: можно сохранять и печатать графику. "
     u"Собрана с помощью Qt 6, CMake и GCC.";
 
-QString qt_text(text_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString label_text(QWidget* dialog, int id) {
-    auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
-    EXPECT_NE(label, nullptr) << "control " << id;
-    return label == nullptr ? QString() : label->text();
-}
-
-QAbstractButton* close_button_of(QWidget* dialog) {
-    auto* button =
-        qobject_cast<QAbstractButton*>(test_support::dialog_control(dialog, info_close_button));
-    EXPECT_NE(button, nullptr);
-    return button;
-}
-
-// Runs the dialog as its menu command does, with the script acting on it once it is shown. A
-// script that leaves the dialog open has "Click" pressed, so that no test is left waiting.
-void run_dialog_with(const std::function<void(QWidget*)>& script) {
-    test_support::act_on_next_modal(script, [](QWidget* dialog) {
-        QTest::mouseClick(close_button_of(dialog), Qt::LeftButton);
-    });
-    run_info_dialog(0);
-}
-
 struct ShownTexts {
     QString construction;
     QString program;
 };
 
-ShownTexts texts_of_one_opening() {
-    ShownTexts shown;
-    run_dialog_with([&](QWidget* dialog) {
-        shown.construction = label_text(dialog, construction_label);
-        shown.program = label_text(dialog, program_label);
-    });
-    return shown;
-}
+class InfoDialog : public DialogTest {
+protected:
+    // Runs the dialog as its menu command does, with the script acting on it once it is shown. A
+    // script that leaves the dialog open has "Click" pressed, so that no test is left waiting.
+    void run(const Script& script) {
+        act_on_next_modal(script, click_on(info_close_button));
+        run_info_dialog(0);
+    }
 
-TEST(InfoDialog, ShowsBothTextsAsWritten) {
+    ShownTexts texts_of_one_opening() {
+        ShownTexts shown;
+        run([&](QWidget* dialog) {
+            shown.construction = shown_text(dialog, construction_label);
+            shown.program = shown_text(dialog, program_label);
+        });
+        return shown;
+    }
+};
+
+TEST_F(InfoDialog, ShowsBothTextsAsWritten) {
     const ShownTexts shown = texts_of_one_opening();
     EXPECT_EQ(shown.construction, qt_text(construction_text));
     EXPECT_EQ(shown.program, qt_text(program_text));
 }
 
-TEST(InfoDialog, ProgramTextFitsItsBuffer) {
+TEST_F(InfoDialog, ProgramTextFitsItsBuffer) {
     texts_of_one_opening();
     // The whole text lies within the buffer, nothing of it cut off.
     EXPECT_EQ(without_trailing_blanks(info_program_text), program_text);
     EXPECT_EQ(without_trailing_blanks(info_construction_text), construction_text);
 }
 
-TEST(InfoDialog, ControlsAsTheTemplateHasThem) {
-    run_dialog_with([](QWidget* dialog) {
+TEST_F(InfoDialog, ControlsAsTheTemplateHasThem) {
+    run([](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QString());
         EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
-        QAbstractButton* button = close_button_of(dialog);
+        QAbstractButton* button = control<QAbstractButton>(dialog, info_close_button);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), "Click");
         for (int id : {construction_label, program_label}) {
-            auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
+            QLabel* label = control<QLabel>(dialog, id);
             ASSERT_NE(label, nullptr);
             EXPECT_TRUE(label->wordWrap()) << id;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << id;
         }
         // Both texts wrap into the three lines their labels hold, so none of it is cut off.
         for (int id : {construction_label, program_label}) {
-            auto* label = qobject_cast<QLabel*>(test_support::dialog_control(dialog, id));
+            QLabel* label = control<QLabel>(dialog, id);
             EXPECT_LE(label->heightForWidth(label->width()), label->height()) << id;
         }
     });
 }
 
 // Template 108 as it should stand, in dialog units: the dialog, then each control. The group box
-// that frames both texts has no id.
-constexpr test_support::DialogPlace info_dialog_size{0, 0, 282, 86};
-
-struct ControlPlace {
-    int id;
-    test_support::DialogPlace place;
-};
+// that frames both texts has no id, and no title.
+constexpr DialogPlace info_dialog_size{0, 0, 282, 86};
 
 const ControlPlace info_places[] = {
     {info_close_button, {95, 67, 85, 14}},
     {construction_label, {11, 7, 261, 24}},
     {program_label, {11, 31, 261, 24}},
+    {unaddressed_control, {3, 0, 276, 60}, ""},
 };
-constexpr test_support::DialogPlace frame_place{3, 0, 276, 60};
 
-TEST(InfoDialog, ControlsStandWhereTheLayoutPutsThem) {
-    run_dialog_with([](QWidget* dialog) {
-        EXPECT_EQ(dialog->font().family(), "DejaVu Sans");
-        EXPECT_EQ(dialog->font().pointSize(), 8);
-        EXPECT_EQ(dialog->size(), test_support::dialog_units_in_pixels(info_dialog_size).size());
-        for (const ControlPlace& control : info_places) {
-            QWidget* widget = test_support::dialog_control(dialog, control.id);
-            ASSERT_NE(widget, nullptr) << "control " << control.id;
-            EXPECT_TRUE(widget->isVisible()) << control.id;
-            EXPECT_EQ(test_support::place_in_dialog(dialog, widget),
-                      test_support::dialog_units_in_pixels(control.place))
-                << "control " << control.id;
-        }
-        const QList<QGroupBox*> frames =
-            dialog->findChildren<QGroupBox*>("-1", Qt::FindDirectChildrenOnly);
-        ASSERT_EQ(frames.size(), 1);
-        EXPECT_TRUE(frames[0]->isVisible());
-        EXPECT_EQ(frames[0]->title(), QString());
-        EXPECT_EQ(test_support::place_in_dialog(dialog, frames[0]),
-                  test_support::dialog_units_in_pixels(frame_place));
-    });
+TEST_F(InfoDialog, ControlsStandWhereTheLayoutPutsThem) {
+    run([](QWidget* dialog) { expect_layout(dialog, info_dialog_size, info_places); });
 }
 
-TEST(InfoDialog, SecondOpeningShowsTheSameTexts) {
+TEST_F(InfoDialog, SecondOpeningShowsTheSameTexts) {
     const ShownTexts first = texts_of_one_opening();
     const ShownTexts second = texts_of_one_opening();
     EXPECT_EQ(second.construction, first.construction);
@@ -157,12 +116,7 @@ struct CloseAttempt {
     bool closes;
 };
 
-void press_key(QWidget* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
-    QTest::keyClick(focus, key, modifiers);
-}
-
-class InfoDialogClosing : public testing::TestWithParam<CloseAttempt> {};
+class InfoDialogClosing : public InfoDialog, public testing::WithParamInterface<CloseAttempt> {};
 
 TEST_P(InfoDialogClosing, OnlyClickAndEnterClose) {
     const CloseAttempt& attempt = GetParam();
@@ -175,14 +129,10 @@ TEST_P(InfoDialogClosing, OnlyClickAndEnterClose) {
     multicolour = 1;
     alternating_turns = 1;
     bool open_afterwards = true;
-    run_dialog_with([&](QWidget* dialog) {
-        QPointer<QWidget> guarded = dialog;
+    run([&](QWidget* dialog) {
+        const QPointer<QWidget> guarded = dialog;
         attempt.act(dialog);
-        // A close that the key queued would happen here. The loop itself is not run: the dialog
-        // would paint, and Qt's raster engine fills on worker threads that ThreadSanitizer cannot
-        // follow, since Qt is not built with it.
-        QCoreApplication::sendPostedEvents();
-        open_afterwards = guarded != nullptr && guarded->isVisible();
+        open_afterwards = still_shown(guarded);
     });
     EXPECT_EQ(open_afterwards, !attempt.closes);
     EXPECT_EQ(fold_count, 17);
@@ -197,28 +147,25 @@ TEST_P(InfoDialogClosing, OnlyClickAndEnterClose) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, InfoDialogClosing,
     testing::Values(
-        CloseAttempt{
-            "Click",
-            [](QWidget* dialog) { QTest::mouseClick(close_button_of(dialog), Qt::LeftButton); },
-            true},
-        CloseAttempt{"Enter", [](QWidget* dialog) { press_key(dialog, Qt::Key_Return); }, true},
-        CloseAttempt{"KeypadEnter", [](QWidget* dialog) { press_key(dialog, Qt::Key_Enter); },
-                     true},
-        CloseAttempt{"Escape", [](QWidget* dialog) { press_key(dialog, Qt::Key_Escape); }, false},
+        CloseAttempt{"Click", [](QWidget* dialog) { click(dialog, info_close_button); }, true},
+        CloseAttempt{"Enter", [](QWidget* dialog) { press(dialog, Qt::Key_Return); }, true},
+        CloseAttempt{"KeypadEnter", [](QWidget* dialog) { press(dialog, Qt::Key_Enter); }, true},
+        CloseAttempt{"Escape", [](QWidget* dialog) { press(dialog, Qt::Key_Escape); }, false},
         // "Click" is the one tab stop: Tab and the arrows keep the focus on it, and Space presses
         // it as a button's own key.
         CloseAttempt{"TabArrowsThenSpace",
                      [](QWidget* dialog) {
                          for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Down,
                                              Qt::Key_Right, Qt::Key_Up, Qt::Key_Left})
-                             press_key(dialog, key);
-                         EXPECT_EQ(dialog->focusWidget(), close_button_of(dialog));
-                         press_key(dialog, Qt::Key_Space);
+                             press(dialog, key);
+                         EXPECT_EQ(dialog->focusWidget(),
+                                   control<QWidget>(dialog, info_close_button));
+                         press(dialog, Qt::Key_Space);
                      },
                      true},
         // Alt+Enter is the frame's full-screen key, not Enter.
         CloseAttempt{"AltEnter",
-                     [](QWidget* dialog) { press_key(dialog, Qt::Key_Return, Qt::AltModifier); },
+                     [](QWidget* dialog) { press(dialog, Qt::Key_Return, Qt::AltModifier); },
                      false}),
     [](const testing::TestParamInfo<CloseAttempt>& info) { return std::string(info.param.name); });
 

@@ -2,9 +2,11 @@
 // step near the true line, the same pixels as the part of a longer line on a larger surface, and
 // the pen left at each line's end.
 #include "platform/window_services.h"
-#include "tests/frame_environment.h"
-#include "tests/surface_drawing.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,11 @@
 
 namespace {
 
-using frame_environment::FrameEnvironment;
-using namespace surface_drawing;
-using test_support::surface_copy;
+using namespace harness;
 
 using Lines = SurfaceTest;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new TestFrameEnvironment);
 
 struct LineCase {
     const char* name;
@@ -136,7 +136,7 @@ TEST_F(Lines, ClipsSlantedLinesToExactlyTheirPixelsOnALargerSurface) {
 
 TEST_F(Lines, MovesThePenToTheEndOfEachLine) {
     start_drawing(10, 10);
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(1, 1);
         line_to(4, 1);
         line_to(4, 3);

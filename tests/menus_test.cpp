@@ -4,8 +4,10 @@
 #include "platform/frame/frame.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/frame_environment.h"
-#include "tests/test_support.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +25,15 @@
 
 namespace {
 
-using namespace frame_environment;
+using namespace harness;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new TestFrameEnvironment);
 
 TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
-    const std::vector<QMenu*> menus = bar_menus();
+    const std::vector<QMenu*> menus = menus_in_bar();
     ASSERT_EQ(menus.size(), 2u);
-    EXPECT_EQ(menus[0]->title(), shown(u"Дракон"));
-    EXPECT_EQ(menus[1]->title(), shown(u"Help"));
+    EXPECT_EQ(menus[0]->title(), qt_text(u"Дракон"));
+    EXPECT_EQ(menus[1]->title(), qt_text(u"Help"));
 
     struct Expected {
         int menu, item;
@@ -48,7 +50,7 @@ TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
     };
     for (const Expected& item : expected) {
         SCOPED_TRACE(testing::Message() << "menu " << item.menu << " item " << item.item);
-        QAction* action = bar_item(item.menu, item.item);
+        QAction* action = menu_item(item.menu, item.item);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action, platform::program_menu_item(item.menu, item.item));
         if (item.text == nullptr) {
@@ -56,7 +58,7 @@ TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
             continue;
         }
         EXPECT_FALSE(action->isSeparator());
-        EXPECT_EQ(action->text(), shown(item.text));
+        EXPECT_EQ(action->text(), qt_text(item.text));
         EXPECT_EQ(action->isEnabled(), item.enabled);
         // The keys of the full-screen item are not shown a second time beside its text.
         EXPECT_TRUE(action->shortcut().isEmpty());
@@ -67,7 +69,7 @@ TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
 
 // Opens a menu one past the last; returns its number.
 int open_new_menu(text_view title) {
-    const int menu = static_cast<int>(bar_menus().size()) + 1;
+    const int menu = static_cast<int>(menus_in_bar().size()) + 1;
     EXPECT_TRUE(append_menu_item(menu, menu_enabled, title, count_title));
     return menu;
 }
@@ -77,7 +79,7 @@ TEST(MenuBar, ShowsTextsWithoutMnemonics) {
     ASSERT_TRUE(append_menu_item(number, menu_enabled, u"Save & close", command_none));
     QMenu* menu = platform::program_menu(number);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu, bar_menus().back());
+    EXPECT_EQ(menu, menus_in_bar().back());
     EXPECT_TRUE(QKeySequence::mnemonic(menu->title()).isEmpty());
     QAction* item = platform::program_menu_item(number, 1);
     ASSERT_NE(item, nullptr);
@@ -94,12 +96,12 @@ TEST(MenuBar, NumbersOnlyTheProgramsMenusWhileTheDrawingWindowIsMaximised) {
     QMenuBar* bar = platform::frame()->menuBar();
     EXPECT_TRUE(bar->cornerWidget(Qt::TopLeftCorner) != nullptr ||
                 bar->cornerWidget(Qt::TopRightCorner) != nullptr);
-    QAction* save = bar_item(1, 6);
+    QAction* save = menu_item(1, 6);
     ASSERT_NE(save, nullptr);
-    ASSERT_EQ(save->text(), shown(u"Сохранить"));
+    ASSERT_EQ(save->text(), qt_text(u"Сохранить"));
     EXPECT_TRUE(set_menu_item_flags(1, 6, menu_grayed));
     EXPECT_FALSE(save->isEnabled());
-    EXPECT_TRUE(bar_item(1, 7)->isEnabled());
+    EXPECT_TRUE(menu_item(1, 7)->isEnabled());
     EXPECT_TRUE(set_menu_item_flags(1, 6, menu_enabled));
     EXPECT_TRUE(save->isEnabled());
 }
@@ -136,43 +138,43 @@ TEST(MenuBar, LeavesItemsThatDoNotExistAlone) {
         EXPECT_FALSE(set_menu_item_flags(menu, item, menu_grayed)) << menu << ", " << item;
     for (int item = 1; item <= 9; ++item) {
         const bool stop = item == 2;
-        EXPECT_EQ(bar_item(1, item)->isEnabled(), !stop) << item;
+        EXPECT_EQ(menu_item(1, item)->isEnabled(), !stop) << item;
     }
     // A menu two past the last cannot be opened, and menu 0 never exists.
-    const int menus_before = static_cast<int>(bar_menus().size());
+    const int menus_before = static_cast<int>(menus_in_bar().size());
     EXPECT_FALSE(append_menu_item(menus_before + 2, menu_enabled, u"Too far", command_none));
     EXPECT_FALSE(append_menu_item(0, menu_enabled, u"None", command_none));
-    EXPECT_EQ(static_cast<int>(bar_menus().size()), menus_before);
+    EXPECT_EQ(static_cast<int>(menus_in_bar().size()), menus_before);
 }
 
 TEST(MenuBar, WorksFromTheProgramThread) {
     bool appended = false;
-    test_support::run_on_program_thread([&] {
+    run_on_program_thread([&] {
         set_menu_item_flags(1, 2, menu_enabled);
         set_menu_item_flags(1, 1, menu_grayed);
         appended = append_menu_item(2, menu_enabled, u"From the program", command_none);
     });
-    EXPECT_TRUE(bar_item(1, 2)->isEnabled());
-    EXPECT_FALSE(bar_item(1, 1)->isEnabled());
+    EXPECT_TRUE(menu_item(1, 2)->isEnabled());
+    EXPECT_FALSE(menu_item(1, 1)->isEnabled());
     EXPECT_TRUE(appended);
-    ASSERT_NE(bar_item(2, 4), nullptr);
-    EXPECT_EQ(bar_item(2, 4)->text(), QStringLiteral("From the program"));
-    test_support::run_on_program_thread([] {
+    ASSERT_NE(menu_item(2, 4), nullptr);
+    EXPECT_EQ(menu_item(2, 4)->text(), QStringLiteral("From the program"));
+    run_on_program_thread([] {
         set_menu_item_flags(1, 1, menu_enabled);
         set_menu_item_flags(1, 2, menu_grayed);
     });
-    EXPECT_TRUE(bar_item(1, 1)->isEnabled());
-    EXPECT_FALSE(bar_item(1, 2)->isEnabled());
+    EXPECT_TRUE(menu_item(1, 1)->isEnabled());
+    EXPECT_FALSE(menu_item(1, 2)->isEnabled());
 }
 
 TEST(MenuBar, RunsAnItemsRoutineWithItsStateButNeverATitles) {
     const int before = new_calls;
-    bar_item(1, 1)->trigger();
+    menu_item(1, 1)->trigger();
     EXPECT_EQ(new_calls, before + 1);
     EXPECT_EQ(last_item_state & (menu_enabled | menu_grayed), menu_enabled);
     // Choosing a title opens its menu; the title's routine is never run.
-    bar_menus()[0]->menuAction()->trigger();
-    bar_menus()[1]->menuAction()->trigger();
+    menus_in_bar()[0]->menuAction()->trigger();
+    menus_in_bar()[1]->menuAction()->trigger();
     EXPECT_EQ(title_calls, 0);
 }
 
@@ -189,7 +191,7 @@ std::vector<QWidget*> other_windows() {
 }
 
 TEST(MenuBar, AltEnterRunsTheFullScreenItemWhileItIsEnabled) {
-    QAction* full_screen = bar_item(1, 4);
+    QAction* full_screen = menu_item(1, 4);
     ASSERT_NE(full_screen, nullptr);
     int triggered = 0;
     QObject::connect(full_screen, &QAction::triggered, [&] { ++triggered; });

@@ -3,9 +3,11 @@
 #include "platform/frame/frame.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/frame_environment.h"
-#include "tests/surface_drawing.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +25,16 @@
 
 namespace {
 
-using frame_environment::FrameEnvironment;
-using namespace surface_drawing;
-using test_support::surface_copy;
+using namespace harness;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new TestFrameEnvironment);
 
 class Panning : public SurfaceTest {
 protected:
     void SetUp() override {
         start_drawing(3200, 2400);
         // A picture of slanted lines, so that a click that drew anything would show.
-        draw([] {
+        run_on_program_thread([] {
             for (int x = 0; x < 3200; x += 97) {
                 move_pen_to(x, 0);
                 line_to(x + 2399, 2399);
@@ -47,7 +47,7 @@ protected:
         frame_ = platform::frame();
         frame_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
-        test_support::process_events_for(20);
+        process_events_for(20);
         ASSERT_GT(across()->maximum(), 1000);
         ASSERT_GT(down()->maximum(), 1000);
         across()->setValue(1000);
@@ -146,7 +146,7 @@ TEST_F(Panning, ClicksAndOtherButtonsNeitherDrawNorPan) {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
     }
-    test_support::process_events_for(20);
+    process_events_for(20);
     platform::flush_surface_changes();
 }
 

@@ -4,13 +4,12 @@
 #include "dialogs/embedded_pictures.h"
 #include "dialogs/parameters_dialog.h"
 #include "platform/dialog_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
@@ -19,8 +18,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
@@ -33,12 +30,10 @@
 
 namespace {
 
+using namespace harness;
+
 constexpr int colour_button_ids[] = {white_button, green_button, pink_button, blue_button,
                                      multicolour_button};
-
-QString qt_text(text_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The bottom line as the dialog shows it: the caption, then the edge count right-aligned in ten.
 QString edge_count_text(std::int64_t edges) {
@@ -49,73 +44,35 @@ QString value_text(int value) {
     return QString::number(value).rightJustified(2, u' ');
 }
 
-// The state as start-up leaves it with the 2 Mb preset.
-void set_start_up_state() {
-    fold_count = fold_count_shown = 20;
-    edge_length = edge_length_shown = 1;
-    colour_choice = 2;
-    multicolour = 0;
-    alternating_turns = 0;
-}
-
-template <class Widget>
-Widget* control(QWidget* dialog, int id) {
-    auto* widget = qobject_cast<Widget*>(test_support::dialog_control(dialog, id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
-    return widget;
-}
-
-QString label_text(QWidget* dialog, int id) {
-    QLabel* label = control<QLabel>(dialog, id);
-    return label == nullptr ? QString() : label->text();
-}
-
-bool is_checked(QWidget* dialog, int id) {
-    QAbstractButton* button = control<QAbstractButton>(dialog, id);
-    return button != nullptr && button->isChecked();
-}
-
-// A push button is clicked in its middle, a radio button on its indicator.
-void click_button(QWidget* dialog, int id) {
-    QAbstractButton* button = control<QAbstractButton>(dialog, id);
-    ASSERT_NE(button, nullptr);
-    QPoint point = button->rect().center();
-    if (!button->isCheckable()) {
-        QTest::mouseClick(button, Qt::LeftButton, {}, point);
-        return;
+// The state as start-up leaves it with the 2 Mb preset, at the start of every test.
+class ParametersDialog : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        fold_count = fold_count_shown = 20;
+        edge_length = edge_length_shown = 1;
+        colour_choice = 2;
+        multicolour = 0;
+        alternating_turns = 0;
     }
-    QStyleOptionButton option;
-    option.initFrom(button);
-    point =
-        button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
-    QTest::mouseClick(button, Qt::LeftButton, {}, point);
-}
 
-void click_scroll_bar(QWidget* dialog, int id, QStyle::SubControl part) {
-    QScrollBar* bar = control<QScrollBar>(dialog, id);
-    ASSERT_NE(bar, nullptr);
-    const QRect area = test_support::scroll_bar_part(bar, part);
-    ASSERT_FALSE(area.isEmpty()) << "part " << part << " of bar " << id << " at " << bar->value();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, area.center());
-}
+    // Runs the dialog, with the script acting on it once it is shown. A script that leaves the
+    // dialog open (a failed check, or on purpose) has it cancelled, so that no test is left
+    // waiting.
+    std::int32_t run(const Script& script) {
+        act_on_next_modal(script, click_on(cancel_button));
+        return run_parameters_dialog();
+    }
+};
 
-// Runs the dialog, with the script acting on it once it is shown. A script that leaves the dialog
-// open (a failed check, or on purpose) has it cancelled, so that no test is left waiting.
-std::int32_t run_dialog_with(const std::function<void(QWidget*)>& script) {
-    test_support::act_on_next_modal(script,
-                                    [](QWidget* dialog) { click_button(dialog, cancel_button); });
-    return run_parameters_dialog();
-}
-
-TEST(ParametersDialog, FirstOpeningShowsTheStartUpState) {
-    set_start_up_state();
-    const std::int32_t result = run_dialog_with([](QWidget* dialog) {
+TEST_F(ParametersDialog, FirstOpeningShowsTheStartUpState) {
+    const std::int32_t result = run([](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QString());
-        EXPECT_EQ(label_text(dialog, fold_count_caption), qt_text(u"Число сгибов"));
-        EXPECT_EQ(label_text(dialog, edge_length_caption), qt_text(u"Длина ребра"));
-        EXPECT_EQ(label_text(dialog, fold_count_label), "20");
-        EXPECT_EQ(label_text(dialog, edge_length_label), " 1");
-        EXPECT_EQ(label_text(dialog, edge_count_label),
+        EXPECT_EQ(shown_text(dialog, fold_count_caption), qt_text(u"Число сгибов"));
+        EXPECT_EQ(shown_text(dialog, edge_length_caption), qt_text(u"Длина ребра"));
+        EXPECT_EQ(shown_text(dialog, fold_count_label), "20");
+        EXPECT_EQ(shown_text(dialog, edge_length_label), " 1");
+        EXPECT_EQ(shown_text(dialog, edge_count_label),
                   qt_text(u"Количество ребер дракона:   1048576"));
 
         struct BarSetting {
@@ -180,22 +137,22 @@ struct BarClick {
     text_view line; // the bottom line as shown; the buffer pads it with blanks to 50
 };
 
-class ParametersDialogBar : public testing::TestWithParam<BarClick> {};
+class ParametersDialogBar : public ParametersDialog,
+                            public testing::WithParamInterface<BarClick> {};
 
 TEST_P(ParametersDialogBar, MovesClampsAndLabelsFollow) {
     const BarClick& click = GetParam();
-    set_start_up_state();
     (click.bar == fold_count_bar ? fold_count_shown : edge_length_shown) = click.start;
     const int value_label = click.bar == fold_count_bar ? fold_count_label : edge_length_label;
 
-    const std::int32_t result = run_dialog_with([&](QWidget* dialog) {
-        ASSERT_EQ(label_text(dialog, value_label), value_text(click.start));
+    const std::int32_t result = run([&](QWidget* dialog) {
+        ASSERT_EQ(shown_text(dialog, value_label), value_text(click.start));
         click_scroll_bar(dialog, click.bar, click.part);
         QScrollBar* bar = control<QScrollBar>(dialog, click.bar);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->value(), click.expected);
-        EXPECT_EQ(label_text(dialog, value_label), click.label);
-        EXPECT_EQ(label_text(dialog, edge_count_label), qt_text(click.line));
+        EXPECT_EQ(shown_text(dialog, value_label), click.label);
+        EXPECT_EQ(shown_text(dialog, edge_count_label), qt_text(click.line));
     });
 
     EXPECT_EQ(result, 0);
@@ -246,14 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BarClick>& info) { return std::string(info.param.name); });
 // clang-format on
 
-TEST(ParametersDialog, DraggingTheThumbUpdatesWhileItMoves) {
-    set_start_up_state();
+TEST_F(ParametersDialog, DraggingTheThumbUpdatesWhileItMoves) {
     fold_count_shown = 1;
-    run_dialog_with([](QWidget* dialog) {
+    run([](QWidget* dialog) {
         QScrollBar* bar = control<QScrollBar>(dialog, fold_count_bar);
         ASSERT_NE(bar, nullptr);
-        const QRect thumb = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
-        const QRect groove = test_support::scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
+        const QRect thumb = scroll_bar_part(bar, QStyle::SC_ScrollBarSlider);
+        const QRect groove = scroll_bar_part(bar, QStyle::SC_ScrollBarGroove);
         ASSERT_FALSE(thumb.isEmpty());
         QPoint point = thumb.center();
         QTest::mousePress(bar, Qt::LeftButton, {}, point);
@@ -265,8 +221,8 @@ TEST(ParametersDialog, DraggingTheThumbUpdatesWhileItMoves) {
             QTest::mouseMove(bar, point);
             ASSERT_TRUE(bar->isSliderDown()) << "still dragging";
             EXPECT_EQ(fold_count_shown, bar->value());
-            EXPECT_EQ(label_text(dialog, fold_count_label), value_text(bar->value()));
-            EXPECT_EQ(label_text(dialog, edge_count_label),
+            EXPECT_EQ(shown_text(dialog, fold_count_label), value_text(bar->value()));
+            EXPECT_EQ(shown_text(dialog, edge_count_label),
                       edge_count_text(std::int64_t{1} << bar->value()));
             if (seen.empty() || seen.back() != bar->value())
                 seen.push_back(bar->value());
@@ -274,21 +230,20 @@ TEST(ParametersDialog, DraggingTheThumbUpdatesWhileItMoves) {
         EXPECT_GE(seen.size(), 10u) << "the label follows the thumb, not only its release";
         EXPECT_EQ(seen.back(), 23);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, point);
-        EXPECT_EQ(label_text(dialog, fold_count_label), "23");
+        EXPECT_EQ(shown_text(dialog, fold_count_label), "23");
     });
     EXPECT_EQ(fold_count_shown, 23);
     EXPECT_EQ(fold_count, 20);
 }
 
-TEST(ParametersDialog, CancelKeepsShownValuesAndChoicesButNotTheCounts) {
-    set_start_up_state();
-    const std::int32_t cancelled = run_dialog_with([](QWidget* dialog) {
+TEST_F(ParametersDialog, CancelKeepsShownValuesAndChoicesButNotTheCounts) {
+    const std::int32_t cancelled = run([](QWidget* dialog) {
         click_scroll_bar(dialog, fold_count_bar, left_trough);
         click_scroll_bar(dialog, fold_count_bar, left_trough);
         click_scroll_bar(dialog, edge_length_bar, right_trough);
-        click_button(dialog, blue_button);
-        EXPECT_EQ(label_text(dialog, fold_count_label), "10");
-        click_button(dialog, cancel_button);
+        click(dialog, blue_button);
+        EXPECT_EQ(shown_text(dialog, fold_count_label), "10");
+        click(dialog, cancel_button);
     });
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(fold_count, 20);
@@ -298,29 +253,28 @@ TEST(ParametersDialog, CancelKeepsShownValuesAndChoicesButNotTheCounts) {
     EXPECT_EQ(colour_choice, 4);
     EXPECT_EQ(multicolour, 0);
 
-    const std::int32_t built = run_dialog_with([](QWidget* dialog) {
+    const std::int32_t built = run([](QWidget* dialog) {
         EXPECT_EQ(control<QScrollBar>(dialog, fold_count_bar)->value(), 10);
-        EXPECT_EQ(label_text(dialog, fold_count_label), "10");
-        EXPECT_EQ(label_text(dialog, edge_length_label), " 6");
-        EXPECT_EQ(label_text(dialog, edge_count_label),
+        EXPECT_EQ(shown_text(dialog, fold_count_label), "10");
+        EXPECT_EQ(shown_text(dialog, edge_length_label), " 6");
+        EXPECT_EQ(shown_text(dialog, edge_count_label),
                   qt_text(u"Количество ребер дракона:      1024"));
         for (int id : colour_button_ids)
             EXPECT_EQ(is_checked(dialog, id), id == blue_button) << id;
-        click_button(dialog, build_button);
+        click(dialog, build_button);
     });
     EXPECT_EQ(built, 1);
     EXPECT_EQ(fold_count, 10);
     EXPECT_EQ(edge_length, 6);
 }
 
-TEST(ParametersDialog, BuildUntouchedConfirmsTheShownValues) {
-    set_start_up_state();
+TEST_F(ParametersDialog, BuildUntouchedConfirmsTheShownValues) {
     fold_count_shown = 12; // as a cancelled opening leaves them
     edge_length_shown = 7;
-    const std::int32_t result = run_dialog_with([](QWidget* dialog) {
-        EXPECT_EQ(label_text(dialog, fold_count_label), "12");
-        EXPECT_EQ(label_text(dialog, edge_length_label), " 7");
-        click_button(dialog, build_button);
+    const std::int32_t result = run([](QWidget* dialog) {
+        EXPECT_EQ(shown_text(dialog, fold_count_label), "12");
+        EXPECT_EQ(shown_text(dialog, edge_length_label), " 7");
+        click(dialog, build_button);
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(fold_count, 12);
@@ -343,26 +297,26 @@ struct ChoiceClicks {
     int checked_turn;
 };
 
-class ParametersDialogChoice : public testing::TestWithParam<ChoiceClicks> {};
+class ParametersDialogChoice : public ParametersDialog,
+                               public testing::WithParamInterface<ChoiceClicks> {};
 
 TEST_P(ParametersDialogChoice, ClicksChangeTheStateAndTheNextOpeningShowsIt) {
     const ChoiceClicks& expected = GetParam();
-    set_start_up_state();
     auto check_buttons = [&](QWidget* dialog) {
         for (int id : colour_button_ids)
             EXPECT_EQ(is_checked(dialog, id), id == expected.checked_colour) << id;
         for (int id : {one_way_button, alternating_button})
             EXPECT_EQ(is_checked(dialog, id), id == expected.checked_turn) << id;
     };
-    run_dialog_with([&](QWidget* dialog) {
+    run([&](QWidget* dialog) {
         for (int id : expected.clicks)
-            click_button(dialog, id);
+            click(dialog, id);
         check_buttons(dialog);
     });
     EXPECT_EQ(colour_choice, expected.colour_choice);
     EXPECT_EQ(multicolour, expected.multicolour);
     EXPECT_EQ(alternating_turns, expected.alternating_turns);
-    run_dialog_with(check_buttons);
+    run(check_buttons);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,7 +382,8 @@ struct ParametersByKeys {
     bool built;
 };
 
-class ParametersDialogByKeys : public testing::TestWithParam<ParametersByKeys> {};
+class ParametersDialogByKeys : public ParametersDialog,
+                               public testing::WithParamInterface<ParametersByKeys> {};
 
 int checked_colour_button(const Shown& shown) {
     return shown.multicolour ? multicolour_button : colour_button_ids[shown.colour - 1];
@@ -442,9 +397,9 @@ void expect_shown(QWidget* dialog, const Shown& shown) {
     EXPECT_EQ(multicolour, shown.multicolour);
     EXPECT_EQ(control<QScrollBar>(dialog, fold_count_bar)->value(), shown.folds);
     EXPECT_EQ(control<QScrollBar>(dialog, edge_length_bar)->value(), shown.edge);
-    EXPECT_EQ(label_text(dialog, fold_count_label), value_text(shown.folds));
-    EXPECT_EQ(label_text(dialog, edge_length_label), value_text(shown.edge));
-    EXPECT_EQ(label_text(dialog, edge_count_label),
+    EXPECT_EQ(shown_text(dialog, fold_count_label), value_text(shown.folds));
+    EXPECT_EQ(shown_text(dialog, edge_length_label), value_text(shown.edge));
+    EXPECT_EQ(shown_text(dialog, edge_count_label),
               edge_count_text(std::int64_t{1} << shown.folds));
     EXPECT_EQ(is_checked(dialog, alternating_button), shown.alternating == 1);
     EXPECT_EQ(is_checked(dialog, one_way_button), shown.alternating == 0);
@@ -454,23 +409,20 @@ void expect_shown(QWidget* dialog, const Shown& shown) {
 
 TEST_P(ParametersDialogByKeys, KeysAloneReachEveryValue) {
     const ParametersByKeys& example = GetParam();
-    set_start_up_state();
-    const std::int32_t result = run_dialog_with([&](QWidget* dialog) {
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const std::int32_t result = run([&](QWidget* dialog) {
+        ASSERT_TRUE(activate(dialog));
         ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(dialog, build_button))
             << "Построить has the focus at first";
         for (const ParameterKey& step : example.keys) {
             SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.focused);
-            QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+            press(dialog, step.key, step.modifiers);
             ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(dialog, step.focused));
             expect_shown(dialog, step.shown);
             ASSERT_TRUE(dialog->isVisible());
         }
         const QPointer<QWidget> guarded = dialog;
-        QTest::keyClick(QApplication::focusWidget(), example.way_out);
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
+        press(dialog, example.way_out);
+        EXPECT_FALSE(still_shown(guarded));
     });
     const Shown& last = example.keys.back().shown;
     EXPECT_EQ(result, example.built ? 1 : 0);
@@ -553,18 +505,12 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST(ParametersDialog, EscapeLeavesTheDialogOpen) {
-    set_start_up_state();
+TEST_F(ParametersDialog, EscapeLeavesTheDialogOpen) {
     bool open_after_escape = false;
-    const std::int32_t result = run_dialog_with([&](QWidget* dialog) {
-        QPointer<QWidget> guarded = dialog;
-        QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
-        QTest::keyClick(focus, Qt::Key_Escape);
-        // A close that the key queued would happen here. The loop itself is not run: the dialog
-        // would paint, and Qt's raster engine fills on worker threads that ThreadSanitizer cannot
-        // follow, since Qt is not built with it.
-        QCoreApplication::sendPostedEvents();
-        open_after_escape = guarded != nullptr && guarded->isVisible();
+    const std::int32_t result = run([&](QWidget* dialog) {
+        const QPointer<QWidget> guarded = dialog;
+        press(dialog, Qt::Key_Escape);
+        open_after_escape = still_shown(guarded);
     });
     EXPECT_TRUE(open_after_escape);
     EXPECT_EQ(result, 0);
@@ -588,105 +534,50 @@ QLabel* picture_of(QWidget* dialog) {
 
 // Template 101 as it should stand: the dialog and each control in dialog units. The fixed marks
 // under the bars have no id; they are told apart by their text, the two "1" marks by their place.
-using test_support::DialogPlace;
-
-struct ControlPlace {
-    int id;           // unaddressed_control: a mark without an id
-    const char* text; // a mark's text
-    DialogPlace place;
-};
-
 constexpr DialogPlace parameters_dialog_size{0, 0, 195, 167};
 constexpr DialogPlace picture_place{12, 102, 81, 22}; // shown at its own 120 x 33 pixels
 
-// clang-format off
 const ControlPlace parameters_places[] = {
-    {build_button, "", {13, 136, 50, 14}},
-    {fold_count_caption, "", {13, 11, 67, 8}},
-    {edge_count_label, "", {13, 153, 168, 10}},
-    {edge_length_caption, "", {13, 35, 67, 8}},
-    {edge_length_label, "", {164, 35, 18, 10}},
-    {one_way_button, "", {17, 67, 65, 10}},
-    {alternating_button, "", {17, 81, 65, 10}},
-    {turns_group, "", {8, 58, 90, 37}},
-    {unaddressed_control, "25", {140, 46, 9, 8}},
-    {unaddressed_control, "1", {87, 46, 8, 8}},
-    {edge_length_bar, "", {84, 35, 65, 10}},
-    {fold_count_bar, "", {84, 11, 65, 10}},
-    {unaddressed_control, "1", {87, 22, 8, 8}},
-    {unaddressed_control, "23", {140, 23, 8, 8}},
-    {cancel_button, "", {130, 136, 50, 14}},
-    {fold_count_label, "", {164, 11, 18, 10}},
-    {colour_group, "", {103, 58, 85, 72}},
-    {bars_frame, "", {8, 0, 180, 57}},
-    {white_button, "", {115, 66, 62, 10}},
-    {green_button, "", {115, 79, 62, 10}},
-    {pink_button, "", {115, 92, 62, 10}},
-    {blue_button, "", {115, 105, 62, 10}},
-    {multicolour_button, "", {115, 118, 62, 10}},
+    {build_button, {13, 136, 50, 14}},
+    {fold_count_caption, {13, 11, 67, 8}},
+    {edge_count_label, {13, 153, 168, 10}},
+    {edge_length_caption, {13, 35, 67, 8}},
+    {edge_length_label, {164, 35, 18, 10}},
+    {one_way_button, {17, 67, 65, 10}},
+    {alternating_button, {17, 81, 65, 10}},
+    {turns_group, {8, 58, 90, 37}},
+    {unaddressed_control, {140, 46, 9, 8}, "25"},
+    {unaddressed_control, {87, 46, 8, 8}, "1"},
+    {edge_length_bar, {84, 35, 65, 10}},
+    {fold_count_bar, {84, 11, 65, 10}},
+    {unaddressed_control, {87, 22, 8, 8}, "1"},
+    {unaddressed_control, {140, 23, 8, 8}, "23"},
+    {cancel_button, {130, 136, 50, 14}},
+    {fold_count_label, {164, 11, 18, 10}},
+    {colour_group, {103, 58, 85, 72}},
+    {bars_frame, {8, 0, 180, 57}},
+    {white_button, {115, 66, 62, 10}},
+    {green_button, {115, 79, 62, 10}},
+    {pink_button, {115, 92, 62, 10}},
+    {blue_button, {115, 105, 62, 10}},
+    {multicolour_button, {115, 118, 62, 10}},
 };
-// clang-format on
 
-using Places = std::vector<std::array<int, 4>>; // left, top, width, height, in pixels, sorted
-
-Places sorted(Places places) {
-    std::sort(places.begin(), places.end());
-    return places;
-}
-
-std::array<int, 4> as_places_entry(const QRect& area) {
-    return {area.left(), area.top(), area.width(), area.height()};
-}
-
-// Where the shown marks without an id that show the text stand.
-Places places_of_marks(QWidget* dialog, const QString& text) {
-    Places places;
-    for (QLabel* label : dialog->findChildren<QLabel*>("-1", Qt::FindDirectChildrenOnly)) {
-        if (label->isVisible() && label->pixmap().isNull() && label->text() == text)
-            places.push_back(as_places_entry(test_support::place_in_dialog(dialog, label)));
-    }
-    return sorted(places);
-}
-
-TEST(ParametersDialog, ControlsStandWhereTheLayoutPutsThem) {
-    set_start_up_state();
-    run_dialog_with([&](QWidget* dialog) {
-        EXPECT_EQ(dialog->font().family(), "DejaVu Sans");
-        EXPECT_EQ(dialog->font().pointSize(), 8);
-        EXPECT_EQ(dialog->size(),
-                  test_support::dialog_units_in_pixels(parameters_dialog_size).size());
-
-        std::map<QString, Places> marks;
-        for (const ControlPlace& control : parameters_places) {
-            const QRect expected = test_support::dialog_units_in_pixels(control.place);
-            if (control.id == unaddressed_control) {
-                marks[QString::fromUtf8(control.text)].push_back(as_places_entry(expected));
-                continue;
-            }
-            QWidget* widget = test_support::dialog_control(dialog, control.id);
-            ASSERT_NE(widget, nullptr) << "control " << control.id;
-            EXPECT_TRUE(widget->isVisible()) << control.id;
-            EXPECT_EQ(test_support::place_in_dialog(dialog, widget), expected)
-                << "control " << control.id;
-        }
-        for (const auto& [text, places] : marks)
-            EXPECT_EQ(places_of_marks(dialog, text), sorted(places))
-                << "marks " << text.toStdString();
-
+TEST_F(ParametersDialog, ControlsStandWhereTheLayoutPutsThem) {
+    run([&](QWidget* dialog) {
+        expect_layout(dialog, parameters_dialog_size, parameters_places);
         QLabel* picture = picture_of(dialog);
         ASSERT_NE(picture, nullptr);
-        const QRect picture_area = test_support::dialog_units_in_pixels(picture_place);
-        EXPECT_EQ(test_support::place_in_dialog(dialog, picture),
-                  QRect(picture_area.topLeft(), QSize(120, 33)))
+        const QRect picture_area = dialog_units_in_pixels(picture_place);
+        EXPECT_EQ(place_in_dialog(dialog, picture), QRect(picture_area.topLeft(), QSize(120, 33)))
             << "the picture stands at its place in its own size";
     });
 }
 
-TEST(ParametersDialog, ThePictureIsShownPixelForPixel) {
+TEST_F(ParametersDialog, ThePictureIsShownPixelForPixel) {
     const QImage bitmap = parameters_bitmap().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(bitmap.size(), QSize(120, 33));
-    set_start_up_state();
-    run_dialog_with([&](QWidget* dialog) {
+    run([&](QWidget* dialog) {
         QLabel* picture = picture_of(dialog);
         ASSERT_NE(picture, nullptr);
         const QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -695,7 +586,7 @@ TEST(ParametersDialog, ThePictureIsShownPixelForPixel) {
     });
 }
 
-TEST(ParametersDialog, PictureIsASixteenColourDragonOnTheDialogFace) {
+TEST_F(ParametersDialog, PictureIsASixteenColourDragonOnTheDialogFace) {
     const auto& bytes = parameters_bitmap_bytes;
     ASSERT_GE(bytes.size(), 54u);
     auto field = [&](std::size_t offset, std::size_t size) {

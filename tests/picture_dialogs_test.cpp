@@ -3,54 +3,32 @@
 // written; and each dialog starts in the folder where the last picture was saved or printed.
 #include "platform/files/picture_file.h"
 #include "platform/window_services.h"
-#include "tests/command_support.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/files.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QTemporaryDir>
-
-#include <optional>
 
 namespace {
 
-using command_support::run_save_command;
-using command_support::SaveDialogRun;
-
-// Runs command_print and reads the output file that its dialog offers; then prints to the given
-// file, or cancels without one.
-QString run_print(const std::optional<QString>& pdf_path) {
-    QString offered;
-    test_support::act_on_next_modal(
-        [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QPrintDialog*>(modal);
-            ASSERT_NE(dialog, nullptr) << "no print dialog";
-            auto* file_field = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-            ASSERT_NE(file_field, nullptr) << "no output file in the print dialog";
-            offered = file_field->text();
-            if (pdf_path) {
-                file_field->setText(*pdf_path);
-                dialog->accept();
-            }
-        },
-        [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
-    command_print(0);
-    return offered;
-}
+using namespace harness;
 
 QStringList entries_of(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
 }
 
-class PictureDialogs : public command_support::FrameWithDrawingWindow {
+class PictureDialogs : public ProgramFrameTest {
 protected:
-    void SetUp() override { command_support::give_surface(64, 48); }
+    void SetUp() override { give_surface(64, 48); }
 };
 
 // photo.jpg, typed with the BMP filter chosen, would be a BMP under a JPEG's name. Every name
@@ -61,7 +39,7 @@ TEST_F(PictureDialogs, SaveRefusesANameWhoseSuffixNamesAnotherFormat) {
     const char* const names[] = {"photo.jpg",      "photo.JPEG",      "other.picture", "version1.2",
                                  "archive.tar.gz", "picture.bmp.txt", "фото.gif"};
     for (const char* name : names) {
-        for (int filter = 0; filter < command_support::save_filters.size(); ++filter) {
+        for (int filter = 0; filter < save_filters.size(); ++filter) {
             SCOPED_TRACE(testing::Message() << name << " with filter " << filter);
             QTemporaryDir folder;
             ASSERT_TRUE(folder.isValid());
@@ -102,12 +80,16 @@ TEST_F(PictureDialogs, DialogsStartWhereTheLastPictureWent) {
     EXPECT_EQ(second.starting_folder, saved_folder);
     EXPECT_TRUE(QFileInfo::exists(QDir(saved_folder).filePath(QStringLiteral("second.bmp"))));
 
-    const QString offered = run_print(QDir(printed_folder).filePath(QStringLiteral("page.pdf")));
+    const PrintDialogRun printed =
+        run_print_command(QDir(printed_folder).filePath(QStringLiteral("page.pdf")));
+    EXPECT_EQ(printed.boxes_after, Boxes{});
+    const QString offered = printed.offered_file;
     EXPECT_EQ(QFileInfo(offered).absolutePath(), saved_folder) << offered.toStdString();
     EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("dragon.pdf"));
     ASSERT_TRUE(QFileInfo::exists(QDir(printed_folder).filePath(QStringLiteral("page.pdf"))));
 
-    EXPECT_EQ(QFileInfo(run_print(std::nullopt)).absolutePath(), printed_folder);
+    EXPECT_EQ(QFileInfo(run_print_command(std::nullopt).offered_file).absolutePath(),
+              printed_folder);
     const SaveDialogRun third = run_save_command({}, QStringLiteral("third.bmp"), QMessageBox::Yes);
     EXPECT_EQ(third.starting_folder, printed_folder);
     EXPECT_TRUE(QFileInfo::exists(QDir(printed_folder).filePath(QStringLiteral("third.bmp"))));

@@ -2,8 +2,7 @@
 // PNG hold, and failures that leave an existing file as it was and nothing beside it.
 #include "platform/files/file_replacement.h"
 #include "platform/files/picture_file.h"
-#include "tests/memory_limit.h"
-#include "tests/test_support.h"
+#include "tests/harness/files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,8 @@
 
 namespace {
 
+using namespace harness;
+
 // A picture whose every pixel differs from its neighbours, in an odd size, so that a row or a
 // colour channel out of place shows.
 QImage test_picture() {
@@ -30,17 +31,6 @@ QImage test_picture() {
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 11 + 3 * x) & 0xff, (x ^ y) * 5));
     return picture;
-}
-
-QByteArray file_content(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 QStringList files_in(const QTemporaryDir& directory) {
@@ -76,9 +66,9 @@ TEST(PictureFile, WritesEveryPixelAsBmpOrPng) {
     for (const char* name : {"picture.bmp", "picture.png", "PICTURE.PNG"}) {
         SCOPED_TRACE(name);
         const QString path = directory.filePath(QString::fromUtf8(name));
-        const platform::PictureFileResult result =
+        const platform::FileWriteResult result =
             platform::write_picture_file(picture, path, platform::picture_format_for(path));
-        ASSERT_TRUE(result.written) << result.reason.toStdString();
+        ASSERT_TRUE(result.written()) << result.reason.toStdString();
         EXPECT_TRUE(result.reason.isEmpty());
         const QByteArray bytes = file_content(path);
         if (QString::fromUtf8(name).endsWith(QStringLiteral(".bmp"))) {
@@ -99,7 +89,7 @@ TEST(PictureFile, WritesEveryPixelAsBmpOrPng) {
     const QString again = directory.filePath(QStringLiteral("picture.bmp"));
     QImage other = test_picture();
     other.fill(qRgb(1, 2, 3));
-    ASSERT_TRUE(platform::write_picture_file(other, again, platform::bmp_format()).written);
+    ASSERT_TRUE(platform::write_picture_file(other, again, platform::bmp_format()).written());
     EXPECT_EQ(QImage(again).convertToFormat(QImage::Format_RGB32), other);
     EXPECT_EQ(files_in(directory).size(), 3);
 }
@@ -112,7 +102,7 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
     const QString old_bmp = directory.filePath(QStringLiteral("old.bmp"));
     const QString old_png = directory.filePath(QStringLiteral("old.png"));
     for (const QString& path : {plain_file, old_bmp, old_png})
-        write_file(path, old_content);
+        ASSERT_TRUE(write_file(path, old_content));
     QImage large(800, 600, QImage::Format_RGB32);
     large.fill(qRgb(127, 127, 127));
     for (int x = 0; x < large.width(); ++x)
@@ -136,15 +126,15 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
     };
     for (const Failing& failing : cases) {
         SCOPED_TRACE(failing.what);
-        std::optional<platform::PictureFileResult> result;
+        std::optional<platform::FileWriteResult> result;
         {
-            std::optional<test_support::FileSizeLimit> limit;
+            std::optional<FileSizeLimit> limit;
             if (failing.file_size_limit != 0)
                 limit.emplace(failing.file_size_limit);
             result = platform::write_picture_file(failing.picture, failing.path,
                                                   platform::picture_format_for(failing.path));
         }
-        EXPECT_FALSE(result->written);
+        EXPECT_FALSE(result->written());
         EXPECT_FALSE(result->reason.isEmpty());
         EXPECT_EQ(result->error_number, failing.error_number) << result->reason.toStdString();
     }
@@ -160,14 +150,14 @@ TEST(PictureFile, FailureKeepsAnExistingFileAndLeavesNothingBeside) {
 // In a process of its own, started afresh, so that the limit binds the encoder's allocations (see
 // png_encoder_test).
 TEST(PictureFile, MemoryRunningShortKeepsAnExistingFileAndLeavesNothingBeside) {
-    if (!test_support::address_space_can_be_limited())
+    if (!address_space_can_be_limited())
         GTEST_SKIP() << "the sanitizers' own memory cannot live under a limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString old_png = directory.filePath(QStringLiteral("old.png"));
     const QByteArray old_content = "an older picture that must survive";
-    write_file(old_png, old_content);
+    ASSERT_TRUE(write_file(old_png, old_content));
     const auto write_under_limit = [&] {
         // Noise, which compresses to more than its pixels, and room for far less.
         QImage noise(2000, 1500, QImage::Format_RGB32);
@@ -177,13 +167,13 @@ TEST(PictureFile, MemoryRunningShortKeepsAnExistingFileAndLeavesNothingBeside) {
                 state = state * 1664525u + 1013904223u;
                 noise.setPixel(x, y, 0xff000000u | state >> 8);
             }
-        platform::PictureFileResult result;
+        platform::FileWriteResult result;
         {
-            const test_support::AddressSpaceLimit limit(2 << 20);
+            const AddressSpaceLimit limit(2 << 20);
             result = platform::write_picture_file(noise, old_png, platform::png_format());
         }
         const bool failed_for_memory =
-            !result.written && result.error_number == ENOMEM && !result.reason.isEmpty();
+            !result.written() && result.error_number == ENOMEM && !result.reason.isEmpty();
         const bool kept = file_content(old_png) == old_content &&
                           files_in(directory) == QStringList{QStringLiteral("old.png")};
         // _Exit runs no destructor, so the folder goes first.
@@ -202,11 +192,11 @@ TEST(PictureFile, AWriterThatThrowsForWantOfMemoryLeavesTheOldFile) {
     ASSERT_TRUE(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("old.png"));
     const QByteArray old_content = "an older picture that must survive";
-    write_file(path, old_content);
+    ASSERT_TRUE(write_file(path, old_content));
     const platform::FileWriteResult result = platform::replace_file(path, [](QIODevice& device) {
         device.write("half of a new picture");
         throw std::bad_alloc();
-        return QString();
+        return platform::FileWriteResult{};
     });
     EXPECT_FALSE(result.written());
     EXPECT_EQ(result.error_number, ENOMEM);

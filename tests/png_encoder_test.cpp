@@ -3,7 +3,7 @@
 // row filter, the number of threads and the picture's shape; and when memory runs short it says
 // so instead of ending the process.
 #include "platform/files/png_encoder.h"
-#include "tests/memory_limit.h"
+#include "tests/harness/files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using namespace harness;
 
 using platform::PngEncoding;
 using platform::PngRowFilter;
@@ -235,7 +237,7 @@ TEST(PngEncoder, ChoosesTheFilterThatSuitsEachBand) {
 // reserved address space for their heaps, and allocations would find room there whatever the
 // limit.
 TEST(PngEncoder, SaysWhenMemoryRunsShortAndManagesWithFewerThreads) {
-    if (!test_support::address_space_can_be_limited())
+    if (!address_space_can_be_limited())
         GTEST_SKIP() << "the sanitizers' own memory cannot live under a limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
@@ -262,7 +264,7 @@ TEST(PngEncoder, SaysWhenMemoryRunsShortAndManagesWithFewerThreads) {
             buffer.open(QIODevice::WriteOnly);
             platform::FileWriteResult result;
             {
-                const test_support::AddressSpaceLimit limit(c.more_bytes);
+                const AddressSpaceLimit limit(c.more_bytes);
                 result = platform::write_png(picture, buffer,
                                              {6, PngRowFilter::smaller_of_none_and_up, c.threads});
             }

@@ -1,33 +1,34 @@
 // Printing the surface: the whole picture across the page with its aspect, a PDF file with the
 // picture embedded without loss, a refused print reported, and the print dialog that comes first.
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/print_command.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/command_support.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/files.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdint>
 #include <optional>
 
 namespace {
 
-using namespace command_support;
-using test_support::surface_copy;
+using namespace harness;
 
-using Printing = FrameWithDrawingWindow;
+using Printing = ProgramFrameTest;
 
 TEST_F(Printing, PagePutsTheWholePictureFullWidthWithItsAspect) {
     give_surface(641, 481);
@@ -53,14 +54,16 @@ TEST_F(Printing, PagePutsTheWholePictureFullWidthWithItsAspect) {
         }
         const QSize area = page_case.expected_area;
         // The picture's corners sit at the area's corners.
-        EXPECT_EQ(page.pixel(1, 1), as_qrgb(diagonal_colour));
-        EXPECT_EQ(page.pixel(area.width() - 1, 1), as_qrgb(last_column_colour));
-        EXPECT_EQ(page.pixel(1, area.height() - 1), as_qrgb(last_row_colour));
-        EXPECT_EQ(page.pixel(area.width() / 4, area.height() / 4 + 10), as_qrgb(top_left_colour));
-        EXPECT_EQ(page.pixel(area.width() * 3 / 4, area.height() / 4), as_qrgb(top_right_colour));
+        EXPECT_EQ(page.pixel(1, 1), value_pixel(diagonal_colour));
+        EXPECT_EQ(page.pixel(area.width() - 1, 1), value_pixel(last_column_colour));
+        EXPECT_EQ(page.pixel(1, area.height() - 1), value_pixel(last_row_colour));
+        EXPECT_EQ(page.pixel(area.width() / 4, area.height() / 4 + 10),
+                  value_pixel(top_left_colour));
+        EXPECT_EQ(page.pixel(area.width() * 3 / 4, area.height() / 4),
+                  value_pixel(top_right_colour));
         EXPECT_EQ(page.pixel(area.width() / 4 + 10, area.height() * 3 / 4),
-                  as_qrgb(bottom_left_colour));
-        EXPECT_EQ(page.pixel(area.width() * 3 / 4, area.height() * 3 / 4), as_qrgb(background));
+                  value_pixel(bottom_left_colour));
+        EXPECT_EQ(page.pixel(area.width() * 3 / 4, area.height() * 3 / 4), value_pixel(background));
         // Beyond the area the page stays white.
         if (area.height() < page_case.page.height()) {
             EXPECT_EQ(page.pixel(area.width() / 2, area.height()), qRgb(255, 255, 255));
@@ -178,22 +181,21 @@ TEST_F(Printing, PrintsToAPdfFileWithALosslessImage) {
     const QString path = directory.filePath(QStringLiteral("dragon.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     bool printed = false;
-    const auto box =
-        run_reading_box([&] { printed = platform::print_surface(pdf_printer(printer, path)); });
+    EXPECT_EQ(
+        boxes_shown_by([&] { printed = platform::print_surface(pdf_printer(printer, path)); }),
+        Boxes{});
     EXPECT_TRUE(printed);
-    EXPECT_FALSE(box.has_value()) << box->text.toStdString();
     expect_pdf_of(path, surface_copy(), printer.width());
 
     // Printed again over the first file: replaced whole, and nothing left beside it.
     draw_test_pattern(641, 481);
-    test_support::run_on_program_thread([] { fill_block(0, 0, 99, 99, new_block_colour); });
+    run_on_program_thread([] { fill_block(0, 0, 99, 99, new_block_colour); });
     platform::flush_surface_changes();
     QPrinter again(QPrinter::HighResolution);
     printed = false;
-    const auto second_box =
-        run_reading_box([&] { printed = platform::print_surface(pdf_printer(again, path)); });
+    EXPECT_EQ(boxes_shown_by([&] { printed = platform::print_surface(pdf_printer(again, path)); }),
+              Boxes{});
     EXPECT_TRUE(printed);
-    EXPECT_FALSE(second_box.has_value()) << second_box->text.toStdString();
     expect_pdf_of(path, surface_copy(), again.width());
     EXPECT_EQ(
         QDir(directory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -206,55 +208,18 @@ TEST_F(Printing, RefusedPrintIsReported) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString plain_file = directory.filePath(QStringLiteral("plain-file"));
-    {
-        QFile file(plain_file);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(write_file(plain_file, {}));
     const QString path = plain_file + QStringLiteral("/dragon.pdf");
     QPrinter printer(QPrinter::HighResolution);
     bool printed = true;
-    const auto box =
-        run_reading_box([&] { printed = platform::print_surface(pdf_printer(printer, path)); });
+    const Boxes boxes =
+        boxes_shown_by([&] { printed = platform::print_surface(pdf_printer(printer, path)); });
     EXPECT_FALSE(printed);
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->class_name, QStringLiteral("QMessageBox"));
-    EXPECT_EQ(box->icon, QMessageBox::Warning);
-    EXPECT_EQ(box->title, QStringLiteral("Печать"));
-    EXPECT_TRUE(box->text.contains(path)) << box->text.toStdString();
-}
-
-// Drives the print dialog that command_print shows: either cancels it, or prints to the named
-// PDF file through the dialog's own file field; then reads any box that follows.
-struct PrintDialogRun {
-    std::optional<ShownBox> dialog;
-    std::optional<ShownBox> box_after;
-};
-
-PrintDialogRun run_print_command(const std::optional<QString>& pdf_path) {
-    PrintDialogRun run;
-    bool looked_after = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(test_support::wait_for_modal());
-        if (dialog == nullptr) {
-            looked_after = true;
-            return;
-        }
-        run.dialog = ShownBox{dialog->metaObject()->className(), dialog->windowTitle(), {}, {}};
-        auto* file_field = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (pdf_path && file_field != nullptr) {
-            file_field->setText(*pdf_path);
-            dialog->accept();
-        } else {
-            dialog->reject();
-        }
-        QTimer::singleShot(0, [&] {
-            run.box_after = read_and_close_modal(500);
-            looked_after = true;
-        });
-    });
-    command_print(0);
-    EXPECT_TRUE(test_support::wait_until([&] { return looked_after; }));
-    return run;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].class_name, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Печать"));
+    EXPECT_TRUE(boxes[0].text.contains(path)) << boxes[0].text.toStdString();
 }
 
 TEST_F(Printing, PrintCommandAsksThenPrints) {
@@ -266,16 +231,15 @@ TEST_F(Printing, PrintCommandAsksThenPrints) {
 
     // Cancelled: nothing printed, nothing said.
     const PrintDialogRun cancelled = run_print_command(std::nullopt);
-    ASSERT_TRUE(cancelled.dialog.has_value());
-    EXPECT_EQ(cancelled.dialog->class_name, QStringLiteral("QPrintDialog"));
-    EXPECT_EQ(cancelled.dialog->title, QStringLiteral("Печать"));
-    EXPECT_FALSE(cancelled.box_after.has_value());
+    EXPECT_EQ(cancelled.dialog.class_name, QStringLiteral("QPrintDialog"));
+    EXPECT_EQ(cancelled.dialog.title, QStringLiteral("Печать"));
+    EXPECT_EQ(cancelled.boxes_after, Boxes{});
     EXPECT_FALSE(QFile::exists(path));
 
     // With no printer installed, the dialog prints to a PDF file.
     const PrintDialogRun printed = run_print_command(path);
-    ASSERT_TRUE(printed.dialog.has_value());
-    EXPECT_FALSE(printed.box_after.has_value()) << printed.box_after->text.toStdString();
+    EXPECT_EQ(printed.dialog.class_name, QStringLiteral("QPrintDialog"));
+    EXPECT_EQ(printed.boxes_after, Boxes{});
     QPrinter high_resolution(QPrinter::HighResolution);
     expect_pdf_of(path, surface_copy(), high_resolution.width());
 }

@@ -6,13 +6,14 @@
 #include "app/start_up.h"
 #include "dialogs/dialog_templates.h"
 #include "platform/frame/frame.h"
-#include "platform/frame/standard_commands.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/full_screen_view.h"
 #include "platform/surface/surface_view.h"
-#include "tests/expected_dragon.h"
-#include "tests/program_driver.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialogs.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/user.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,12 @@
 
 namespace {
 
-using namespace program_driver;
-using test_support::surface_copy;
-using test_support::surface_pixel;
-using test_support::wait_for_modal;
-using test_support::wait_until;
+using namespace harness;
 
-constexpr int dragon_menu = 1, help_menu = 2;
-constexpr int new_item = 1, stop_item = 2, full_screen_item = 4, save_item = 6, print_item = 7,
-              exit_item = 9;
-constexpr int info_item = 1, about_item = 3;
+// The colours of the drawings here, as the model has them.
+const QRgb grey = model_pixel(background_colour(Dragon{}));
+const QRgb pink = model_pixel(single_colour(3));
+const QRgb dark_blue = model_pixel(single_colour(4));
 
 struct MenuStateCase {
     bool new_enabled, stop_enabled, save_enabled, print_enabled;
@@ -76,15 +73,6 @@ QWidget* open_parameters_dialog(int folds, int edge) {
     });
     choose(dragon_menu, new_item);
     return wait_for_modal();
-}
-
-// Whether the window thread is back from every command: no modal window, no loop of a command
-// that waits.
-bool commands_done() {
-    return wait_until([] {
-        return QApplication::activeModalWidget() == nullptr &&
-               QThread::currentThread()->loopLevel() == 0;
-    });
 }
 
 // Looks at draw_request from a thread of its own, as fast as it can, and notes what the sequence
@@ -123,8 +111,8 @@ private:
         }
         at_the_raise_.raised = true;
         at_the_raise_.length = range_last;
-        at_the_raise_.first_break =
-            first_break_of_the_turn_rule(turn_table, std::int32_t{1} << order, false, first_code);
+        at_the_raise_.first_break = static_cast<std::int32_t>(first_break_of_the_turn_rule(
+            {turn_table + 1, std::size_t{1} << order}, first_code, false));
     }
 
     std::atomic<bool> given_up_{false};
@@ -132,9 +120,12 @@ private:
     std::thread watcher_;
 };
 
-// The dragon that the preset of "2 Mb" draws one way.
-ExpectedDragon preset_dragon(int folds, int edge, QRgb pen = dark_green) {
-    return ExpectedDragon{1600, 1200, folds, edge, false, 1, 350, 350, grey, pen};
+// The dragon that the preset of "2 Mb" draws one way, in the single colour of the choice.
+QImage preset_dragon(int folds, int edge, int colour_choice = 2) {
+    return as_image(expected_picture(Dragon{.video_choice = 3,
+                                            .fold_count = folds,
+                                            .edge_length = edge,
+                                            .colour_choice = colour_choice}));
 }
 
 class Program : public testing::Test {
@@ -174,7 +165,7 @@ TEST_F(Program, StartsWithTheMenuTableInItsIdleStateAndNoStatusBar) {
         if (entry.text == nullptr) {
             EXPECT_TRUE(action->isSeparator()) << entry.menu << "/" << entry.item;
         } else {
-            EXPECT_EQ(action->text(), QString::fromUtf16(entry.text));
+            EXPECT_EQ(action->text(), qt_text(entry.text));
             EXPECT_EQ(action->isEnabled(), entry.enabled) << action->text().toStdString();
         }
     }
@@ -204,7 +195,7 @@ TEST_F(Program, AppliesThePresetOfTheDefaultAnswerAndPaintsTheSurfaceGrey) {
 
     const QList<QMdiSubWindow*> windows = platform::frame()->findChildren<QMdiSubWindow*>();
     ASSERT_EQ(windows.size(), 1);
-    EXPECT_EQ(windows[0]->windowTitle(), QString::fromUtf16(u"Дракон Ксорта - 1600 на 1200"));
+    EXPECT_EQ(windows[0]->windowTitle(), qt_text(u"Дракон Ксорта - 1600 на 1200"));
     EXPECT_TRUE(windows[0]->windowState() & Qt::WindowMaximized);
 
     const QImage surface = surface_copy();
@@ -237,9 +228,9 @@ const ItemCommand item_commands[] = {
      [] {
          QWidget* dialog = wait_for_modal();
          ASSERT_NE(dialog, nullptr);
-         ASSERT_TRUE(on_window([=] { return test_support::dialog_control(dialog, build_button); }))
+         ASSERT_TRUE(on_window([=] { return has_control(dialog, build_button); }))
              << "not the parameters dialog";
-         click_control(dialog, cancel_button);
+         click(dialog, cancel_button);
      }},
     {"Полный экран    Alt+Enter", dragon_menu, full_screen_item,
      [] {
@@ -267,10 +258,9 @@ const ItemCommand item_commands[] = {
      [] {
          QWidget* dialog = wait_for_modal();
          ASSERT_NE(dialog, nullptr);
-         ASSERT_TRUE(on_window([=] {
-             return test_support::dialog_control(dialog, construction_label);
-         })) << "not the info dialog";
-         click_control(dialog, info_close_button);
+         ASSERT_TRUE(on_window([=] { return has_control(dialog, construction_label); }))
+             << "not the info dialog";
+         click(dialog, info_close_button);
      }},
     {"О программе", help_menu, about_item,
      [] {
@@ -279,11 +269,10 @@ const ItemCommand item_commands[] = {
          const QString title = on_window([=] { return box->windowTitle(); });
          const QString text = on_window([=] { return box->text(); });
          close_message_box(box);
-         EXPECT_EQ(title, QString::fromUtf16(u"О программе"));
+         EXPECT_EQ(title, qt_text(u"О программе"));
          // The text that start-up gave the run time, line by line.
-         EXPECT_EQ(text.section(u'\n', 0, 0), QString::fromUtf16(u"Дракон Ксорта версия 2.1"));
-         QString given =
-             QString::fromUtf16(about_text.data(), static_cast<qsizetype>(about_text.size()));
+         EXPECT_EQ(text.section(u'\n', 0, 0), qt_text(u"Дракон Ксорта версия 2.1"));
+         QString given = qt_text(about_text);
          EXPECT_EQ(text, given.replace(u'\r', u'\n'));
      }},
 };
@@ -313,7 +302,7 @@ using ProgramDeathTest = Program;
 TEST_F(ProgramDeathTest, ExitEndsTheProcessAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(as_user([] {
-                    ASSERT_EQ(item_text(dragon_menu, exit_item), QString::fromUtf16(u"Выход"));
+                    ASSERT_EQ(item_text(dragon_menu, exit_item), qt_text(u"Выход"));
                     choose(dragon_menu, exit_item);
                     // Still here after the command had all the time it needs.
                     wait_until([] { return false; }, 5000);
@@ -326,7 +315,7 @@ TEST_F(Program, CancelLeavesEverythingIdleAndDrawsNothing) {
         const QImage before = surface_copy();
         QWidget* dialog = open_parameters_dialog(5, 3);
         ASSERT_NE(dialog, nullptr);
-        click_control(dialog, cancel_button);
+        click(dialog, cancel_button);
         // A request would go up inside the command. Once the window thread is back from it, a
         // raised request stays up until its drawing ends, and an ended one leaves its box open.
         ASSERT_TRUE(commands_done());
@@ -342,7 +331,7 @@ TEST_F(Program, BuildDrawsTheWholeSequenceAndAnnouncesItOnce) {
         ASSERT_NE(dialog, nullptr);
         on_window([] { range_last = 0; }); // what no build leaves
         RequestWatch watch(18, 1);
-        click_control(dialog, build_button);
+        click(dialog, build_button);
         const RequestWatch::AtTheRaise at_the_raise = watch.result();
         ASSERT_TRUE(at_the_raise.raised) << "no request after Построить";
         EXPECT_EQ(at_the_raise.length, 1 << 18)
@@ -353,7 +342,7 @@ TEST_F(Program, BuildDrawsTheWholeSequenceAndAnnouncesItOnce) {
         QWidget* box = wait_for_modal();
         ASSERT_EQ(box, completion_box());
         expect_menu_state(drawing, "while the completion box is open");
-        EXPECT_TRUE(surface_copy() == expected_dragon(preset_dragon(18, 3)));
+        EXPECT_TRUE(surface_copy() == preset_dragon(18, 3));
         close_message_box(box);
 
         // Once the renderer is back in the idle loop with the request down, no second drawing can
@@ -383,7 +372,7 @@ TEST_F(Program, StopDuringADrawingEndsItAfterTheCurrentEdgeWithoutTheBox) {
         on_window([] { colour_choice = 3; }); // pink, to tell the new edges from the old picture
         QWidget* dialog = open_parameters_dialog(23, 25);
         ASSERT_NE(dialog, nullptr);
-        click_control(dialog, build_button);
+        click(dialog, build_button);
         ASSERT_TRUE(wait_until([] { return surface_pixel(350, 350) == pink; }))
             << "the drawing did not start";
         choose(dragon_menu, stop_item);
@@ -394,7 +383,7 @@ TEST_F(Program, StopDuringADrawingEndsItAfterTheCurrentEdgeWithoutTheBox) {
 
         // What was drawn belongs to the dragon, on a cleared surface.
         const QImage partial = surface_copy();
-        const QImage whole = expected_dragon(preset_dragon(23, 25, pink));
+        const QImage whole = preset_dragon(23, 25, 3);
         long long drawn = 0, stray = 0;
         for (int y = 0; y < partial.height(); ++y) {
             for (int x = 0; x < partial.width(); ++x) {
@@ -412,10 +401,9 @@ TEST_F(Program, StopDuringADrawingEndsItAfterTheCurrentEdgeWithoutTheBox) {
 TEST_F(Program, NewRightAfterAStopWaitsForTheRendererBeforeItsDialog) {
     as_user([] {
         on_window([] { colour_choice = 4; }); // dark blue, which no other drawing here leaves
-        constexpr QRgb dark_blue = single_colours[4];
         QWidget* dialog = open_parameters_dialog(23, 1);
         ASSERT_NE(dialog, nullptr);
-        click_control(dialog, build_button);
+        click(dialog, build_button);
         {
             // The renderer stands between its first edge, which ends at 349, 350, and its next.
             const auto held = hold_surface_once_drawn({349, 350}, dark_blue);
@@ -440,14 +428,14 @@ TEST_F(Program, NewRightAfterAStopWaitsForTheRendererBeforeItsDialog) {
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(renderer_busy.load(), 0) << "the dialog came before the renderer let go";
         EXPECT_EQ(draw_request.load(), 0);
-        ASSERT_TRUE(on_window([=] { return test_support::dialog_control(next, build_button); }));
-        click_control(next, green_button);
-        click_control(next, build_button);
+        ASSERT_TRUE(on_window([=] { return has_control(next, build_button); }));
+        click(next, green_button);
+        click(next, build_button);
 
         // The new drawing is the new dragon alone, announced once.
         QWidget* box = wait_for_modal();
         ASSERT_EQ(box, completion_box());
-        EXPECT_TRUE(surface_copy() == expected_dragon(preset_dragon(12, 3)));
+        EXPECT_TRUE(surface_copy() == preset_dragon(12, 3));
         close_message_box(box);
         ASSERT_TRUE(wait_until_idle());
         expect_menu_state(idle, "after the new drawing");
@@ -459,13 +447,13 @@ TEST_F(Program, ADrawingGoesOnToItsEndWhileTheInfoDialogIsOpen) {
         on_window([] { multicolour = 1; }); // the white background tells the new drawing apart
         QWidget* dialog = open_parameters_dialog(23, 25);
         ASSERT_NE(dialog, nullptr);
-        click_control(dialog, build_button);
+        click(dialog, build_button);
         ASSERT_TRUE(wait_until([] { return surface_pixel(0, 0) == qRgb(255, 255, 255); }));
 
         choose(help_menu, 1);
         QWidget* info = wait_for_modal();
         ASSERT_NE(info, nullptr);
-        ASSERT_NE(test_support::dialog_control(info, info_close_button), nullptr);
+        ASSERT_TRUE(on_window([=] { return has_control(info, info_close_button); }));
         // The drawing ends and is announced over the open dialog.
         ASSERT_TRUE(wait_until([] {
             return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
@@ -475,7 +463,7 @@ TEST_F(Program, ADrawingGoesOnToItsEndWhileTheInfoDialogIsOpen) {
             wait_until([] { return draw_request.load() == 0 && renderer_busy.load() == 0; }));
         expect_menu_state(idle, "after the drawing, with the info dialog still open");
         EXPECT_EQ(wait_for_modal(), info);
-        click_control(info, info_close_button);
+        click(info, info_close_button);
         ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() == nullptr; }));
         on_window([] { multicolour = 0; });
     });
@@ -490,7 +478,7 @@ TEST_F(Program, AltEnterInADialogOrMessageBoxPressesNothingAndOpensNoFullScreen)
         std::function<void(QWidget*)> close;
     };
     const auto click_to_close = [](int control_id) {
-        return [control_id](QWidget* modal) { click_control(modal, control_id); };
+        return [control_id](QWidget* modal) { click(modal, control_id); };
     };
     const Modal modals[] = {
         {"the info dialog",
@@ -510,7 +498,7 @@ TEST_F(Program, AltEnterInADialogOrMessageBoxPressesNothingAndOpensNoFullScreen)
         {"the completion box",
          [] {
              QWidget* dialog = open_parameters_dialog(4, 2);
-             click_control(dialog, build_button);
+             click(dialog, build_button);
              wait_until([] { return completion_box() != nullptr; });
              return completion_box();
          },

@@ -2,8 +2,7 @@
 // within a group and unchecking that checks the group's first, states for radio buttons only, and
 // clicks that keep their group exclusive and reach the buttons under a group box.
 #include "platform/dialog_services.h"
-#include "tests/test_dialogs.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +15,24 @@
 
 namespace {
 
-using namespace test_dialogs;
+using namespace harness;
 
-using RadioGroups = DialogServices;
+using RadioGroups = DialogTest;
 
 TEST_F(RadioGroups, GroupsFollowTheGroupStarts) {
-    DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
     // Before the only group start, the five size buttons share group 0.
     for (int id : size_buttons)
-        EXPECT_EQ(find_record(dialog, id)->group, 0) << id;
-    EXPECT_NE(find_record(dialog, resolution_text)->group, 0);
+        EXPECT_EQ(record_of(dialog, id)->group, 0) << id;
+    EXPECT_NE(record_of(dialog, resolution_text)->group, 0);
 
     ASSERT_TRUE(dialog_init(parameters_template_id, dialog));
-    const std::int32_t turns = find_record(dialog, one_way_button)->group;
-    const std::int32_t colours = find_record(dialog, white_button)->group;
-    EXPECT_EQ(find_record(dialog, alternating_button)->group, turns);
+    const std::int32_t turns = record_of(dialog, one_way_button)->group;
+    const std::int32_t colours = record_of(dialog, white_button)->group;
+    EXPECT_EQ(record_of(dialog, alternating_button)->group, turns);
     EXPECT_NE(turns, colours);
     for (int id : {green_button, pink_button, blue_button, multicolour_button})
-        EXPECT_EQ(find_record(dialog, id)->group, colours) << id;
+        EXPECT_EQ(record_of(dialog, id)->group, colours) << id;
 }
 
 // Each case sets states in order and expects the two groups' buttons afterwards.
@@ -45,12 +43,10 @@ struct GroupCase {
     std::vector<int> second_group;             // 31, 32
 };
 
-class RadioGroupStates : public DialogServices, public testing::WithParamInterface<GroupCase> {};
+class RadioGroupStates : public DialogTest, public testing::WithParamInterface<GroupCase> {};
 
 TEST_P(RadioGroupStates, CheckingIsExclusiveWithinItsGroup) {
     const GroupCase& example = GetParam();
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     for (auto [id, state] : example.settings)
         ASSERT_TRUE(dialog_set_flag(dialog, id, state, PROP_STATE));
     EXPECT_EQ(radio_states(dialog, {21, 22, 23}), example.first_group);
@@ -74,29 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RadioGroups, StateIsOnlyForRadioButtons) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     EXPECT_FALSE(dialog_set_flag(dialog, 10, 1, PROP_STATE)) << "a push button";
     EXPECT_FALSE(dialog_set_flag(dialog, 21, 1, PROP_POSITION)) << "not a state";
     EXPECT_FALSE(dialog_set_flag(dialog, 98, 1, PROP_STATE)) << "no such control";
 }
 
 TEST_F(RadioGroups, RadioClicksKeepTheirGroupExclusive) {
-    DialogRecord dialog{};
-    ASSERT_TRUE(dialog_init(layout_template_id, dialog));
     for (int id : {21, 22, 23, 31, 32})
         ASSERT_TRUE(dialog_set_callback(dialog, id, record_call));
     dialog_set_flag(dialog, 21, 1, PROP_STATE);
     dialog_set_flag(dialog, 31, 1, PROP_STATE);
-    run_with(dialog, [&](QWidget* window) {
+    run([&](QWidget* window) {
         // The group box 40 lies over these buttons; the clicks must still reach them.
-        click_radio(window, 23);
-        EXPECT_EQ(widget_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 1, 0}));
+        click(window, 23);
+        EXPECT_EQ(checked_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 1, 0}));
         EXPECT_EQ(radio_states(dialog, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 1, 0}));
-        click_radio(window, 32);
-        EXPECT_EQ(widget_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 0, 1}));
-        click_radio(window, 23); // already checked
-        EXPECT_EQ(widget_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 0, 1}));
+        click(window, 32);
+        EXPECT_EQ(checked_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 0, 1}));
+        click(window, 23); // already checked
+        EXPECT_EQ(checked_states(window, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 0, 1}));
         EXPECT_EQ(radio_states(dialog, {21, 22, 23, 31, 32}), (std::vector<int>{0, 0, 1, 0, 1}));
     });
     ASSERT_EQ(calls.size(), 3u);
@@ -109,10 +101,9 @@ TEST_F(RadioGroups, RadioClicksKeepTheirGroupExclusive) {
 }
 
 TEST_F(RadioGroups, GroupBoxesLieBelowTheOtherControls) {
-    DialogRecord dialog{};
     ASSERT_TRUE(dialog_init(video_memory_template_id, dialog));
-    run_with(dialog, [&](QWidget* window) {
-        QWidget* box = test_support::dialog_control(window, memory_group_box);
+    run([&](QWidget* window) {
+        QWidget* box = control<QWidget>(window, memory_group_box);
         ASSERT_NE(box, nullptr);
         for (int id : size_buttons) {
             QAbstractButton* button = control<QAbstractButton>(window, id);
@@ -122,8 +113,8 @@ TEST_F(RadioGroups, GroupBoxesLieBelowTheOtherControls) {
             EXPECT_EQ(window->childAt(button->mapTo(window, radio_indicator(button))), button)
                 << id << " is on top";
         }
-        click_radio(window, size_1_mb_button);
-        EXPECT_EQ(widget_states(window, {size_512_kb_button, size_1_mb_button, size_2_mb_button}),
+        click(window, size_1_mb_button);
+        EXPECT_EQ(checked_states(window, {size_512_kb_button, size_1_mb_button, size_2_mb_button}),
                   (std::vector<int>{0, 1, 0}));
     });
 }

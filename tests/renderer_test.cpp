@@ -10,14 +10,16 @@
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/expected_dragon.h"
-#include "tests/test_support.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
@@ -29,48 +31,13 @@
 
 namespace {
 
-class ProgramEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        menu_setup_hook();
-        platform::create_frame();
-        platform::show_frame();
-        test_support::open_drawing_window(640, 480);
-    }
-};
+using namespace harness;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
-// Closes every completion box as soon as it shows, noting what it said and how the menu stood.
-class BoxCloser {
-public:
-    struct Seen {
-        QString text, caption;
-        int buttons;
-        QMessageBox::Icon icon;
-        bool new_item_enabled;
-    };
-
-    BoxCloser() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { close_box(); });
-        timer_.start(2);
-    }
-
-    const std::vector<Seen>& seen() const { return seen_; }
-
-private:
-    void close_box() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        seen_.push_back({box->text(), box->windowTitle(), static_cast<int>(box->buttons().size()),
-                         box->icon(), platform::program_menu_item(1, 1)->isEnabled()});
-        box->button(QMessageBox::Ok)->click();
-    }
-
-    QTimer timer_;
-    std::vector<Seen> seen_;
-};
+// The colours of the drawings, as the model has them.
+const QRgb grey = model_pixel(background_colour(Dragon{}));
+const QRgb white = model_pixel(background_colour(Dragon{.multicolour = true}));
+const QRgb dark_green = model_pixel(single_colour(2));
+const QRgb pink = model_pixel(single_colour(3));
 
 struct Drawing {
     std::vector<std::uint8_t> codes;
@@ -82,11 +49,16 @@ struct Drawing {
     bool request_raised = true;
 };
 
+// What a drawing showed: its boxes, and whether "Новый" was enabled while each of them was up.
+struct Shown {
+    Boxes boxes;
+    std::vector<bool> new_item_enabled;
+};
+
 // Sets the program state as a build leaves it and runs draw_dragon on a program thread, with the
 // menus in their drawing state as "Построить" leaves them. What the window thread is to do while
 // the renderer draws, if anything, starts as soon as the drawing does.
-std::vector<BoxCloser::Seen> draw(const Drawing& drawing,
-                                  const std::function<void()>& meanwhile = nullptr) {
+Shown draw(const Drawing& drawing, const std::function<void()>& meanwhile = nullptr) {
     std::copy(drawing.codes.begin(), drawing.codes.end(), turn_table + 1);
     range_last = static_cast<std::int32_t>(drawing.codes.size());
     (drawing.alternating ? start_x_alternating : start_x_one_way) = drawing.start_x;
@@ -100,17 +72,15 @@ std::vector<BoxCloser::Seen> draw(const Drawing& drawing,
     colour_choice = drawing.colour;
     set_drawing_menu_state();
     draw_request.store(drawing.request_raised ? 1 : 0, std::memory_order_release);
-    BoxCloser closer;
-    if (meanwhile)
-        QTimer::singleShot(0, QCoreApplication::instance(), meanwhile);
-    test_support::run_on_program_thread(draw_dragon);
-    return closer.seen();
-}
-
-using test_support::surface_copy;
-
-void configure(int width, int height) {
-    ASSERT_TRUE(test_support::configure_surface(width, height));
+    Shown shown;
+    shown.boxes = boxes_shown_by(
+        [&] {
+            if (meanwhile)
+                QTimer::singleShot(0, QCoreApplication::instance(), meanwhile);
+            run_on_program_thread(draw_dragon);
+        },
+        [&](QWidget*) { shown.new_item_enabled.push_back(menu_item(1, 1)->isEnabled()); });
+    return shown;
 }
 
 struct Segment {
@@ -132,44 +102,27 @@ QImage picture(QSize size, QRgb background, QRgb pen, const std::vector<Segment>
     return image;
 }
 
-// Where two images differ, for a readable failure.
-std::string first_difference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return "sizes differ";
-    int count = 0;
-    std::string where;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) == expected.pixel(x, y))
-                continue;
-            if (count++ == 0)
-                where = "first at " + std::to_string(x) + ", " + std::to_string(y);
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ, " + where;
-}
-
 void expect_idle_menus() {
     EXPECT_EQ(draw_request.load(), 0);
-    EXPECT_TRUE(platform::program_menu_item(1, 1)->isEnabled());
-    EXPECT_FALSE(platform::program_menu_item(1, 2)->isEnabled());
-    EXPECT_TRUE(platform::program_menu_item(1, 6)->isEnabled());
-    EXPECT_TRUE(platform::program_menu_item(1, 7)->isEnabled());
+    EXPECT_TRUE(menu_item(1, 1)->isEnabled());
+    EXPECT_FALSE(menu_item(1, 2)->isEnabled());
+    EXPECT_TRUE(menu_item(1, 6)->isEnabled());
+    EXPECT_TRUE(menu_item(1, 7)->isEnabled());
 }
 
-void expect_one_completion_box(const std::vector<BoxCloser::Seen>& seen) {
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, QString::fromUtf16(u"Новый Дракон построен"));
-    EXPECT_EQ(seen[0].caption, QStringLiteral("KSORTA"));
-    EXPECT_EQ(seen[0].buttons, 1);
-    EXPECT_EQ(seen[0].icon, QMessageBox::NoIcon);
+void expect_one_completion_box(const Shown& shown) {
+    ASSERT_EQ(shown.boxes.size(), 1u);
+    EXPECT_EQ(shown.boxes[0].text, qt_text(u"Новый Дракон построен"));
+    EXPECT_EQ(shown.boxes[0].title, QStringLiteral("KSORTA"));
+    EXPECT_EQ(shown.boxes[0].buttons, 1);
+    EXPECT_EQ(shown.boxes[0].icon, QMessageBox::NoIcon);
     // The menu keeps its drawing state until the box is closed.
-    EXPECT_FALSE(seen[0].new_item_enabled);
+    EXPECT_FALSE(shown.new_item_enabled[0]);
 }
 
-class RendererTest : public testing::Test {
+class RendererTest : public ProgramFrameTest {
 protected:
-    void SetUp() override { configure(640, 480); }
+    void SetUp() override { give_surface(640, 480); }
 };
 
 TEST_F(RendererTest, DrawsTheOneWayDragonOfOrderOne) {
@@ -180,7 +133,7 @@ TEST_F(RendererTest, DrawsTheOneWayDragonOfOrderOne) {
     const auto seen = draw(drawing);
     const QImage expected =
         picture({640, 480}, grey, dark_green, {{350, 350, 350, 349}, {350, 349, 349, 349}});
-    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    EXPECT_EQ(picture_difference(surface_copy(), expected), "");
     expect_one_completion_box(seen);
     expect_idle_menus();
 }
@@ -196,7 +149,7 @@ TEST_F(RendererTest, DrawsTheAlternatingDragonOfOrderTwo) {
     const QImage expected =
         picture({640, 480}, grey, dark_green,
                 {{60, 60, 70, 60}, {70, 60, 70, 70}, {70, 70, 80, 70}, {80, 70, 80, 60}});
-    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    EXPECT_EQ(picture_difference(surface_copy(), expected), "");
     expect_one_completion_box(seen);
     expect_idle_menus();
 }
@@ -211,28 +164,20 @@ TEST_F(RendererTest, DrawsEachSingleColourOnGrey) {
         drawing.length = 5;
         drawing.colour = choice;
         draw(drawing);
-        const QImage expected = picture({640, 480}, grey, single_colours[choice],
+        const QImage expected = picture({640, 480}, grey, model_pixel(single_colour(choice)),
                                         {{100, 100, 105, 100}, {105, 100, 105, 105}});
-        EXPECT_EQ(first_difference(surface_copy(), expected), "");
+        EXPECT_EQ(picture_difference(surface_copy(), expected), "");
     }
 }
 
-// The palette entry of edge k, as the table of colours gives it.
-QRgb palette_colour(int entry) {
-    if (entry <= 255)
-        return qRgb(entry, 0, 0);
-    if (entry == 256 || entry == 511 || entry == 767)
-        return qRgb(0, 0, 0);
-    if (entry <= 510)
-        return qRgb(0, entry - 255, 0);
-    if (entry == 512 || entry == 768)
-        return qRgb(0, 0, 1);
-    return qRgb(0, 0, entry - 511);
+// The colour of edge k of a multicoloured drawing, as the model has it.
+QRgb edge_pixel(long long k) {
+    return model_pixel(gradient_colour(k));
 }
 
 TEST_F(RendererTest, DrawsEdgeAfterEdgeThroughThePaletteOnWhite) {
     // 800 edges to the right along row 1: pixel k - 1 keeps the colour of edge k.
-    configure(1000, 4);
+    give_surface(1000, 4);
     Drawing drawing;
     drawing.codes.assign(800, 3);
     drawing.start_x = 0;
@@ -251,21 +196,17 @@ TEST_F(RendererTest, DrawsEdgeAfterEdgeThroughThePaletteOnWhite) {
     for (const Named& edge : named)
         EXPECT_EQ(image.pixel(edge.edge - 1, 1), edge.colour) << "edge " << edge.edge;
     for (int edge = 1; edge <= 800; ++edge)
-        EXPECT_EQ(image.pixel(edge - 1, 1), palette_colour((edge - 1) % 768 + 1)) << edge;
+        EXPECT_EQ(image.pixel(edge - 1, 1), edge_pixel(edge)) << edge;
     // The last edge's end, then the white background.
-    EXPECT_EQ(image.pixel(800, 1), palette_colour(800 - 768));
+    EXPECT_EQ(image.pixel(800, 1), edge_pixel(800));
     for (int x = 801; x < 1000; ++x)
         EXPECT_EQ(image.pixel(x, 1), white) << x;
     for (int x = 0; x < 1000; ++x) {
         EXPECT_EQ(image.pixel(x, 0), white) << x;
         EXPECT_EQ(image.pixel(x, 2), white) << x;
     }
-    for (int entry = 1; entry <= palette_length; ++entry) {
-        const colour_value value = palette[entry];
-        EXPECT_EQ(qRgb(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff),
-                  palette_colour(entry))
-            << "entry " << entry;
-    }
+    for (int entry = 1; entry <= palette_length; ++entry)
+        EXPECT_EQ(value_pixel(palette[entry]), edge_pixel(entry)) << "entry " << entry;
     expect_one_completion_box(seen);
 }
 
@@ -278,8 +219,8 @@ TEST_F(RendererTest, StopsAfterTheFirstEdgeWithoutTheBox) {
     drawing.request_raised = false; // lowered before the first look
     const auto seen = draw(drawing);
     const QImage expected = picture({640, 480}, grey, dark_green, {{60, 60, 70, 60}});
-    EXPECT_EQ(first_difference(surface_copy(), expected), "");
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(picture_difference(surface_copy(), expected), "");
+    EXPECT_EQ(seen.boxes, Boxes{});
     expect_idle_menus();
 }
 
@@ -352,11 +293,10 @@ TEST_F(RendererTest, StopsBetweenTwoEdgesInEitherColourScheme) {
     constexpr int chosen_edge = 1000; // ends at (1000, 0)
     for (const bool multicoloured : {false, true}) {
         SCOPED_TRACE(multicoloured ? "multicoloured" : "single colour");
-        configure(size.width(), size.height()); // black again
+        give_surface(size.width(), size.height()); // black again
         const QRgb background = multicoloured ? white : grey;
         const auto colour_of_edge = [multicoloured](long long edge) {
-            return multicoloured ? palette_colour(static_cast<int>((edge - 1) % 768 + 1))
-                                 : dark_green;
+            return multicoloured ? edge_pixel(edge) : dark_green;
         };
         Drawing drawing;
         drawing.codes = codes;
@@ -374,10 +314,10 @@ TEST_F(RendererTest, StopsBetweenTwoEdgesInEitherColourScheme) {
         EXPECT_TRUE(drawn == seen || drawn == seen + 1)
             << drawn << " edges drawn, " << seen << " shown at the stop";
         EXPECT_LT(drawn, static_cast<long long>(codes.size()));
-        EXPECT_EQ(
-            first_difference(drawn_picture, walked(size, background, codes, drawn, colour_of_edge)),
-            "");
-        EXPECT_TRUE(boxes.empty()) << "a stopped drawing was announced";
+        EXPECT_EQ(picture_difference(drawn_picture,
+                                     walked(size, background, codes, drawn, colour_of_edge)),
+                  "");
+        EXPECT_EQ(boxes.boxes, Boxes{}) << "a stopped drawing was announced";
         expect_idle_menus();
     }
 }
@@ -399,7 +339,7 @@ TEST_F(RendererTest, ShowsTheBoxOnceForEachFinishedDrawingAndClearsTheLastPictur
     second.colour = 3;
     expect_one_completion_box(draw(second));
     const QImage expected = picture({640, 480}, grey, pink, {{100, 50, 86, 50}});
-    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    EXPECT_EQ(picture_difference(surface_copy(), expected), "");
     expect_idle_menus();
 }
 
@@ -416,13 +356,13 @@ TEST_F(RendererTest, ClipsEdgesBeyondTheSixteenBitRangeInsteadOfWrappingThem) {
     draw(drawing);
     const QImage expected =
         picture({640, 480}, grey, dark_green, {{600, 100, 639, 100}, {600, 125, 639, 125}});
-    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    EXPECT_EQ(picture_difference(surface_copy(), expected), "");
 }
 
 TEST_F(RendererTest, DrawsALargeDragonWithLongEdgesWhereItsStepsPutThem) {
     // Order 21, edge 25, from preset 4's one-way start: most of it lies far outside the surface
     // and beyond the 16-bit range. The expected picture walks the same codes in wide integers.
-    configure(2260, 1750);
+    give_surface(2260, 1750);
     fold_count = 21;
     alternating_turns = 0;
     first_dir_one_way = 4;
@@ -448,7 +388,7 @@ TEST_F(RendererTest, DrawsALargeDragonWithLongEdgesWhereItsStepsPutThem) {
     }
     ASSERT_GT(far, 32767) << "the dragon should leave the 16-bit range";
     const QImage expected = picture({2260, 1750}, grey, dark_green, segments);
-    EXPECT_EQ(first_difference(surface_copy(), expected), "");
+    EXPECT_EQ(picture_difference(surface_copy(), expected), "");
     expect_one_completion_box(seen);
 }
 

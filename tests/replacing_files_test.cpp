@@ -6,9 +6,11 @@
 // cases with another user need root, and say so when they are skipped.
 #include "platform/files/file_replacement.h"
 #include "platform/files/picture_file.h"
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/save_command.h"
 #include "platform/window_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QMessageBox>
 #include <QProcess>
-#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -44,6 +44,8 @@
 extern char** environ;
 
 namespace {
+
+using namespace harness;
 
 // ---------------------------------------------------------------------------------------------
 // Files, folders and users.
@@ -169,9 +171,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The two writers: the picture writer of the command line, and the window's save command.
 
-// The surface that the save command writes, drawn on a thread of its own as the program draws.
-void give_surface(int width, int height) {
-    test_support::run_on_program_thread([=] {
+// The surface that the save command writes, without a window, drawn on a thread of its own as the
+// program draws: noise, pixel by pixel.
+void draw_noise_without_window(int width, int height) {
+    run_on_program_thread([=] {
         ASSERT_TRUE(open_windowless_surface(width, height));
         std::uint32_t noise = 12345;
         for (int y = 0; y < height; ++y) {
@@ -194,28 +197,18 @@ struct Outcome {
 
 // Writes the surface as the command line does, by the path's bytes.
 Outcome write_by_command_line_writer(const QByteArray& path) {
-    const platform::PictureFileResult result = platform::write_picture_file(
-        test_support::surface_copy(), path, platform::picture_format_for(QString::fromUtf8(path)));
-    return {result.written, result.error_number, result.reason};
+    const platform::FileWriteResult result = platform::write_picture_file(
+        surface_copy(), path, platform::picture_format_for(QString::fromUtf8(path)));
+    return {result.written(), result.error_number, result.reason};
 }
 
 // Saves as "Сохранить" does once a name is chosen, and reads the message box it shows.
 Outcome save_in_window(const QString& path) {
     Outcome outcome;
-    bool looked = false;
-    bool returned = false;
-    // A box runs its own loop inside the save, where the timer finds it.
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = returned ? nullptr : test_support::wait_for_modal(1000);
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            outcome.reason = box->text();
-            box->accept();
-        }
-        looked = true;
-    });
-    outcome.written = platform::save_surface(path);
-    returned = true;
-    EXPECT_TRUE(test_support::wait_until([&] { return looked; }));
+    const Boxes boxes = boxes_shown_by([&] { outcome.written = platform::save_surface(path); });
+    EXPECT_LE(boxes.size(), 1u);
+    if (!boxes.empty())
+        outcome.reason = boxes.front().text;
     return outcome;
 }
 
@@ -235,7 +228,7 @@ const Writer writers[] = {
 
 class ReplacingFiles : public testing::Test {
 protected:
-    static void SetUpTestSuite() { give_surface(41, 29); }
+    static void SetUpTestSuite() { draw_noise_without_window(41, 29); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -477,7 +470,7 @@ TEST_F(ReplacingFiles, FileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
     const OpenFolder place;
     const QByteArray path = place.path("old.bmp");
     const QByteArray old_content(3000, 'o');
-    give_surface(640, 480); // 921,654 bytes as a BMP
+    draw_noise_without_window(640, 480); // 921,654 bytes as a BMP
     for (const Writer& writer : writers) {
         SCOPED_TRACE(writer.name);
         put(path, old_content);
@@ -493,7 +486,7 @@ TEST_F(ReplacingFiles, FileSizeLimitFailsTheWriteAndTheProgramGoesOn) {
         EXPECT_EQ(content_of(path), old_content);
         EXPECT_EQ(names_in(place.path()), QStringList{"old.bmp"});
     }
-    give_surface(41, 29);
+    draw_noise_without_window(41, 29);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -543,7 +536,7 @@ TEST_F(ReplacingFiles, MemoryThatRunsOutIsTheReasonAndTheProgramGoesOn) {
     const QByteArray old_content = "an old picture";
     // A PNG of noise is larger than the picture's pixels, and its encoder holds it until it is
     // whole.
-    give_surface(3200, 2400);
+    draw_noise_without_window(3200, 2400);
     struct Shortage {
         const Writer& writer;
         const char* what;
@@ -575,7 +568,7 @@ TEST_F(ReplacingFiles, MemoryThatRunsOutIsTheReasonAndTheProgramGoesOn) {
         EXPECT_EXIT(write_under_limit(), testing::ExitedWithCode(0), "")
             << "1: written, or for another reason; 2: the old file changed or a new one is left";
     }
-    give_surface(41, 29);
+    draw_noise_without_window(41, 29);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -592,7 +585,7 @@ TEST(ReplacingFilesChild, SavesALargePictureUntilASignalEndsTheProcess) {
     // As a shell starts a program in the foreground: each signal at its default action.
     for (const int signal_number : {SIGHUP, SIGINT, SIGTERM})
         std::signal(signal_number, SIG_DFL);
-    give_surface(3200, 2400);
+    draw_noise_without_window(3200, 2400);
     platform::save_surface(qEnvironmentVariable(child_path_variable), platform::png_format());
     ADD_FAILURE() << "the save ended before the signal came";
 }

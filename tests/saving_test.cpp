@@ -3,10 +3,14 @@
 // names it refuses, and a failed save that keeps the old file and says so.
 #include "platform/files/picture_file.h"
 #include "platform/frame/file_dialogs.h"
-#include "platform/frame/standard_commands.h"
+#include "platform/frame/save_command.h"
 #include "platform/window_services.h"
-#include "tests/command_support.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/files.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +29,9 @@
 
 namespace {
 
-using namespace command_support;
-using test_support::surface_copy;
+using namespace harness;
 
-using Saving = FrameWithDrawingWindow;
+using Saving = ProgramFrameTest;
 
 // ---------------------------------------------------------------------------------------------
 // A BMP file read by hand, the way another program would read it.
@@ -182,9 +185,8 @@ TEST_F(Saving, SavedPictureIsTheWholeSurfacePixelForPixel) {
             const QString path = directory.filePath(
                 QStringLiteral("picture-%1.%2").arg(size.width()).arg(format.suffix));
             bool saved = false;
-            const auto box = run_reading_box([&] { saved = platform::save_surface(path); });
+            EXPECT_EQ(boxes_shown_by([&] { saved = platform::save_surface(path); }), Boxes{});
             EXPECT_TRUE(saved);
-            EXPECT_FALSE(box.has_value()) << box->text.toStdString();
             expect_picture_of(path, format, surface_copy());
         }
     }
@@ -228,7 +230,7 @@ TEST_F(Saving, SaveCommandAddsTheBmpSuffixAndWrites) {
     EXPECT_EQ(run.suffix, QStringLiteral("bmp"));
     EXPECT_FALSE(run.question.has_value());
     EXPECT_FALSE(run.still_open_after_answer);
-    EXPECT_FALSE(run.box_after.has_value()) << run.box_after->text.toStdString();
+    EXPECT_EQ(run.boxes_after, Boxes{});
     expect_bmp_of(directory.filePath(QStringLiteral("dragon.bmp")), surface_copy());
 }
 
@@ -262,7 +264,7 @@ TEST_F(Saving, SaveCommandTakesTheFormatFromTheNameOrElseTheFilter) {
                              name_case.filter_index);
         EXPECT_FALSE(run.question.has_value());
         EXPECT_FALSE(run.still_open_after_answer);
-        EXPECT_FALSE(run.box_after.has_value()) << run.box_after->text.toStdString();
+        EXPECT_EQ(run.boxes_after, Boxes{});
         // The one file, under its name; nothing beside it.
         const QString written = QString::fromUtf8(name_case.written);
         EXPECT_EQ(
@@ -280,25 +282,19 @@ TEST_F(Saving, SaveCommandAsksBeforeReplacingAFile) {
     ASSERT_TRUE(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("old.bmp"));
     const QByteArray old_content = "an older picture";
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(old_content);
-    }
+    ASSERT_TRUE(write_file(path, old_content));
 
     const SaveDialogRun kept = run_save_command(directory.path(), "old.bmp", QMessageBox::No);
     ASSERT_TRUE(kept.question.has_value());
     EXPECT_TRUE(kept.question->text.contains(QStringLiteral("old.bmp")));
     EXPECT_TRUE(kept.still_open_after_answer);
-    EXPECT_FALSE(kept.box_after.has_value());
-    QFile after_no(path);
-    ASSERT_TRUE(after_no.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after_no.readAll(), old_content);
+    EXPECT_EQ(kept.boxes_after, Boxes{});
+    EXPECT_EQ(file_content(path), old_content);
 
     const SaveDialogRun replaced = run_save_command(directory.path(), "old.bmp", QMessageBox::Yes);
     ASSERT_TRUE(replaced.question.has_value());
     EXPECT_FALSE(replaced.still_open_after_answer);
-    EXPECT_FALSE(replaced.box_after.has_value()) << replaced.box_after->text.toStdString();
+    EXPECT_EQ(replaced.boxes_after, Boxes{});
     expect_bmp_of(path, surface_copy());
 }
 
@@ -311,11 +307,8 @@ TEST_F(Saving, SaveCommandRefusesANameWithDoubleQuotes) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("saves")));
-    {
-        QFile old(directory.filePath(QStringLiteral("old.bmp")));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an unrelated older picture");
-    }
+    ASSERT_TRUE(
+        write_file(directory.filePath(QStringLiteral("old.bmp")), "an unrelated older picture"));
     const QStringList typed_names = {
         QStringLiteral("saves/a\"b.bmp"),
         QStringLiteral("x\"old.bmp\"y"),
@@ -332,7 +325,7 @@ TEST_F(Saving, SaveCommandRefusesANameWithDoubleQuotes) {
         EXPECT_EQ(run.question->title, QStringLiteral("Сохранить"));
         EXPECT_TRUE(run.question->text.contains(typed)) << run.question->text.toStdString();
         EXPECT_TRUE(run.still_open_after_answer);
-        EXPECT_FALSE(run.box_after.has_value());
+        EXPECT_EQ(run.boxes_after, Boxes{});
         EXPECT_EQ(folder_tree_contents(directory.path()), before);
     }
     EXPECT_EQ(QDir(working_folder).entryList(QDir::AllEntries), working_folder_before);
@@ -346,11 +339,8 @@ TEST_F(Saving, FailedSaveKeepsTheOldFileAndSaysSo) {
     const QString plain_file = directory.filePath(QStringLiteral("plain-file"));
     const QString existing = directory.filePath(QStringLiteral("existing.bmp"));
     const QByteArray old_content = "an older picture that must survive";
-    for (const QString& path : {plain_file, existing}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(old_content);
-    }
+    for (const QString& path : {plain_file, existing})
+        ASSERT_TRUE(write_file(path, old_content));
 
     struct FailingSave {
         const char* what;
@@ -365,25 +355,22 @@ TEST_F(Saving, FailedSaveKeepsTheOldFileAndSaysSo) {
     for (const FailingSave& failing : cases) {
         SCOPED_TRACE(failing.what);
         bool saved = true;
-        const auto box = run_reading_box([&] {
-            std::optional<test_support::FileSizeLimit> limit;
+        const Boxes boxes = boxes_shown_by([&] {
+            std::optional<FileSizeLimit> limit;
             if (failing.file_size_limit != 0)
                 limit.emplace(failing.file_size_limit);
             saved = platform::save_surface(failing.path);
         });
         EXPECT_FALSE(saved);
-        ASSERT_TRUE(box.has_value());
-        EXPECT_EQ(box->class_name, QStringLiteral("QMessageBox"));
-        EXPECT_EQ(box->icon, QMessageBox::Warning);
-        EXPECT_TRUE(box->text.contains(failing.path)) << box->text.toStdString();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].class_name, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(boxes[0].text.contains(failing.path)) << boxes[0].text.toStdString();
         EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/dragon-picture.bmp")));
     }
     // Both old files are as they were, and no half-written file is left beside them.
-    for (const QString& path : {plain_file, existing}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), old_content) << path.toStdString();
-    }
+    for (const QString& path : {plain_file, existing})
+        EXPECT_EQ(file_content(path), old_content) << path.toStdString();
     EXPECT_EQ(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 

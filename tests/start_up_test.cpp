@@ -5,7 +5,9 @@
 #include "app/start_up.h"
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
-#include "tests/test_support.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <string>
 
 namespace {
+
+using namespace harness;
 
 struct PresetCase {
     int choice;
@@ -35,7 +39,7 @@ const PresetCase presets[] = {
 
 class StartUp : public testing::TestWithParam<PresetCase> {
 protected:
-    static void SetUpTestSuite() { platform::create_frame(); }
+    static void SetUpTestSuite() { open_program_frame(); }
 };
 
 TEST_P(StartUp, AppliesThePresetOpensTheWindowAndSetsTheDefaults) {
@@ -47,7 +51,7 @@ TEST_P(StartUp, AppliesThePresetOpensTheWindowAndSetsTheDefaults) {
     draw_request.store(1);
 
     video_choice = preset.choice;
-    test_support::run_on_program_thread(prepare_program_state);
+    run_on_program_thread(prepare_program_state);
 
     EXPECT_EQ(screen_width, preset.width);
     EXPECT_EQ(screen_height, preset.height);
@@ -70,10 +74,10 @@ TEST_P(StartUp, AppliesThePresetOpensTheWindowAndSetsTheDefaults) {
     const QList<QMdiSubWindow*> windows = platform::frame()->findChildren<QMdiSubWindow*>();
     ASSERT_EQ(windows.size(), 1);
     const std::u16string shown = preset.title.substr(0, preset.title.find_last_not_of(u' ') + 1);
-    EXPECT_EQ(windows[0]->windowTitle(), QString::fromStdU16String(shown));
+    EXPECT_EQ(windows[0]->windowTitle(), qt_text(shown));
     EXPECT_FALSE(windows[0]->windowIcon().isNull());
 
-    const QImage surface = test_support::surface_copy();
+    const QImage surface = surface_copy();
     ASSERT_EQ(surface.size(), QSize(preset.width, preset.height));
     QImage grey(surface.size(), QImage::Format_RGB32);
     grey.fill(qRgb(127, 127, 127));

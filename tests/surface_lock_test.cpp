@@ -6,9 +6,11 @@
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/frame_environment.h"
-#include "tests/surface_drawing.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +27,11 @@
 
 namespace {
 
-using frame_environment::FrameEnvironment;
-using namespace surface_drawing;
-using test_support::surface_copy;
+using namespace harness;
 
 using SurfaceLock = SurfaceTest;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new TestFrameEnvironment);
 
 TEST_F(SurfaceLock, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
     start_drawing(300, 200);
@@ -77,10 +77,10 @@ TEST_F(SurfaceLock, ReadersGetTheSurfaceWhileAThreadKeepsDrawing) {
 TEST_F(SurfaceLock, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning) {
     start_drawing(200, 150);
     platform::flush_surface_changes();
-    ASSERT_TRUE(test_support::wait_until([] { return shown_at(40, 80) == black; }, 2000))
+    ASSERT_TRUE(wait_until([] { return shown_at(40, 80) == black; }, 2000))
         << "the new surface did not show";
     // A line whose repaint is due when the drawer takes the surface.
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(20, 80);
         line_to(60, 80);
     });
@@ -107,7 +107,7 @@ TEST_F(SurfaceLock, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
         turn.wait(lock, [&] { return drawn; });
     }
     platform::surface_widget()->repaint();
-    test_support::process_events_for(100); // several rounds of the repaint timer
+    process_events_for(100); // several rounds of the repaint timer
     {
         std::lock_guard lock(mutex);
         window_went_on = true;
@@ -118,8 +118,8 @@ TEST_F(SurfaceLock, RepaintsDoNotWaitForAThreadThatKeepsTheSurfaceWithoutRunning
 
     // Both lines show within a few rounds once the drawer has released the surface, the first one
     // too, although its changes had been taken before the drawer took the surface.
-    EXPECT_TRUE(test_support::wait_until(
-        [] { return shown_at(40, 30) == pen && shown_at(40, 80) == pen; }, 2000));
+    EXPECT_TRUE(
+        wait_until([] { return shown_at(40, 30) == pen && shown_at(40, 80) == pen; }, 2000));
     EXPECT_EQ(shown_at(40, 50), black);
 }
 
@@ -136,11 +136,11 @@ TEST_F(SurfaceLock, AThreadThatEndsWithTheSurfaceTakenReleasesIt) {
 
 TEST_F(SurfaceLock, ReadLocksNestAndADrawingThreadThatReadsReleasesItsHoldFirst) {
     start_drawing(20, 20);
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(0, 5);
         line_to(19, 5);
         // Reading in the middle of a drawing would wait for the surface this thread has taken.
-        EXPECT_EQ(test_support::surface_pixel(10, 5), pen);
+        EXPECT_EQ(surface_pixel(10, 5), pen);
         line_to(19, 19);
     });
     {
@@ -154,7 +154,7 @@ TEST_F(SurfaceLock, ReadLocksNestAndADrawingThreadThatReadsReleasesItsHoldFirst)
         EXPECT_EQ(platform::surface_size(lock), QSize(20, 20));
     }
     // The outermost lock released the surface: a drawing thread takes it again.
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(0, 0);
         line_to(0, 19);
     });
@@ -170,7 +170,7 @@ TEST(SurfaceLockDeathTest, TheWindowThreadDrawingIsAProgrammingError) {
 TEST_F(SurfaceLock, ACopyKeptByAReaderDoesNotChangeWithLaterDrawing) {
     start_drawing(10, 10);
     const QImage kept = surface_copy();
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(0, 0);
         line_to(9, 9);
     });

@@ -4,7 +4,8 @@
 #include "platform/frame/frame.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 
 namespace {
 
+using namespace harness;
+
 // A surface of odd size, so that its size in the widget's own units is never a whole number at
 // 1.5 or 1.25.
 constexpr int surface_width = 701;
@@ -31,7 +34,7 @@ qreal scale() {
 // One-pixel lines across and down every few pixels, and a diagonal, each in a colour of its own:
 // a line shown two pixels wide, or a row shown twice, changes the picture.
 void draw_lines() {
-    test_support::run_on_program_thread([] {
+    run_on_program_thread([] {
         set_background_colour(rgb(0, 0, 0));
         clear_window(0);
         for (int y = 0; y < surface_height; y += 3) {
@@ -58,10 +61,10 @@ QScrollArea* drawing_scroll_area() {
 class SurfaceScaleTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        menu_setup_hook();
-        test_support::open_drawing_window(surface_width, surface_height);
+        open_program_frame();
+        open_drawing_window(surface_width, surface_height);
         draw_lines();
-        test_support::process_events_for(50);
+        process_events_for(50);
     }
 };
 
@@ -88,7 +91,7 @@ TEST_F(SurfaceScaleTest, EverySurfacePixelIsOnePixelOfTheScreen) {
     const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_GE(shown.width(), surface_width);
     ASSERT_GE(shown.height(), surface_height);
-    const QImage surface = test_support::surface_copy();
+    const QImage surface = surface_copy();
     int wrong = 0;
     QPoint first_wrong(-1, -1);
     for (int y = 0; y < shown.height(); ++y) {
@@ -108,16 +111,16 @@ TEST_F(SurfaceScaleTest, EverySurfacePixelIsOnePixelOfTheScreen) {
 // A part drawn later is repainted where it lies on the screen: a line drawn into the middle of
 // the picture shows at its own pixels and nowhere else.
 TEST_F(SurfaceScaleTest, ALaterLineIsRepaintedAtItsOwnPixels) {
-    test_support::run_on_program_thread([] {
+    run_on_program_thread([] {
         set_pen_colour(rgb(10, 200, 30));
         move_pen_to(100, 101);
         line_to(250, 101);
     });
     platform::flush_surface_changes();
-    test_support::process_events_for(50);
+    process_events_for(50);
     const QImage shown =
         platform::surface_widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage surface = test_support::surface_copy();
+    const QImage surface = surface_copy();
     for (int y = 95; y < 108; ++y) {
         for (int x = 90; x < 260; ++x)
             ASSERT_EQ(shown.pixel(x, y), surface.pixel(x, y)) << "at (" << x << ", " << y << ")";
@@ -132,7 +135,7 @@ TEST_F(SurfaceScaleTest, TheScrollBarsReachAcrossTheSurfaceAtItsSize) {
     // A viewport smaller than the surface at any of the scales, so that both bars scroll.
     platform::frame()->showNormal();
     platform::frame()->resize(200, 160);
-    test_support::process_events_for(50);
+    process_events_for(50);
     const QWidget* viewport = area->viewport();
     ASSERT_LT(viewport->width(), qCeil(surface_width / scale()));
     EXPECT_EQ(area->horizontalScrollBar()->maximum(),

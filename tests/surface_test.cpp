@@ -4,9 +4,11 @@
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/frame_environment.h"
-#include "tests/surface_drawing.h"
-#include "tests/test_support.h"
+#include "tests/harness/drawing.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/test_frame.h"
+#include "tests/harness/texts.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +24,15 @@
 
 namespace {
 
-using namespace frame_environment;
-using namespace surface_drawing;
-using test_support::surface_copy;
+using namespace harness;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new FrameEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new TestFrameEnvironment);
 
 TEST_F(SurfaceTest, IsBlackAndExactlyAsLargeAsConfigured) {
     const QSize sizes[] = {{641, 479}, {1, 1}, {640, 480}, {3200, 2400}};
     for (QSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
-        configure(size.width(), size.height());
+        give_surface(size.width(), size.height());
         const QImage image = surface_copy();
         ASSERT_EQ(image.size(), size);
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
@@ -48,16 +48,16 @@ TEST_F(SurfaceTest, ScrollsWhenLargerThanItsWindow) {
     auto* scroll = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
     ASSERT_NE(scroll, nullptr);
     const auto bars_shown = [scroll](bool shown) {
-        return test_support::wait_until([scroll, shown] {
+        return wait_until([scroll, shown] {
             return scroll->horizontalScrollBar()->isVisible() == shown &&
                    scroll->verticalScrollBar()->isVisible() == shown;
         });
     };
-    configure(3200, 2400);
+    give_surface(3200, 2400);
     EXPECT_TRUE(bars_shown(true));
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 3200 - scroll->viewport()->width());
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 2400 - scroll->viewport()->height());
-    configure(100, 80);
+    give_surface(100, 80);
     EXPECT_TRUE(bars_shown(false));
 }
 
@@ -76,7 +76,7 @@ TEST_F(SurfaceTest, KeepsTheSurfaceItHasWhenASizeIsRefused) {
         EXPECT_EQ(surface_copy().size(), QSize(30, 20));
     }
     // Drawing goes on, on what there is.
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(0, 0);
         line_to(29, 0);
     });
@@ -85,25 +85,24 @@ TEST_F(SurfaceTest, KeepsTheSurfaceItHasWhenASizeIsRefused) {
 
 TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
     start_drawing(200, 150);
-    ASSERT_TRUE(test_support::wait_until([] { return shown_at(40, 30) == black; }, 2000))
+    ASSERT_TRUE(wait_until([] { return shown_at(40, 30) == black; }, 2000))
         << "the new surface did not show";
     std::vector<QRect> changes;
     const QMetaObject::Connection listening =
         QObject::connect(&platform::surface_notifier(), &platform::SurfaceNotifier::changed,
                          [&](const QRect& area) { changes.push_back(area); });
-    draw([] {
+    run_on_program_thread([] {
         move_pen_to(20, 30);
         line_to(60, 30);
         line_to(60, 70);
     });
     // The timer repaints within a few rounds; no drawing call touched the widget.
-    ASSERT_TRUE(test_support::wait_until([&] { return !changes.empty(); }, 2000));
+    ASSERT_TRUE(wait_until([&] { return !changes.empty(); }, 2000));
     QRect changed;
     for (const QRect& area : changes)
         changed |= area;
     EXPECT_EQ(changed, QRect(QPoint(20, 30), QPoint(60, 70)));
-    EXPECT_TRUE(test_support::wait_until(
-        [] { return shown_at(40, 30) == pen && shown_at(60, 50) == pen; }, 2000))
+    EXPECT_TRUE(wait_until([] { return shown_at(40, 30) == pen && shown_at(60, 50) == pen; }, 2000))
         << "the lines did not reach the screen";
     EXPECT_EQ(shown_at(40, 50), black);
     QObject::disconnect(listening);
@@ -135,7 +134,7 @@ TEST_F(SurfaceTest, TellsOfEveryLineDrawnSinceTheLastRepaint) {
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.name);
         changes.clear();
-        draw([&] {
+        run_on_program_thread([&] {
             for (const auto& [x0, y0, x1, y1] : round.lines) {
                 move_pen_to(x0, y0);
                 line_to(x1, y1);

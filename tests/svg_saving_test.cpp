@@ -7,14 +7,16 @@
 #include "dialogs/dialog_templates.h"
 #include "engine/fold_sequence.h"
 #include "platform/surface/surface_view.h"
-#include "tests/program_driver.h"
-#include "tests/svg_rendering.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialogs.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/svg_rendering.h"
+#include "tests/harness/user.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -28,13 +30,7 @@
 
 namespace {
 
-using namespace program_driver;
-using test_support::surface_copy;
-using test_support::wait_for_modal;
-using test_support::wait_until;
-
-constexpr int dragon_menu = 1, new_item = 1, stop_item = 2, save_item = 6;
-const QString svg_filter = QStringLiteral("SVG Files(*.svg)");
+using namespace harness;
 
 class SvgSaving : public testing::Test {
 protected:
@@ -52,26 +48,14 @@ void start_saving_svg(const QString& folder, const QString& typed_name) {
     ASSERT_NE(dialog, nullptr) << "no save dialog";
     on_window([=] {
         dialog->setDirectory(folder);
-        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(combo, nullptr);
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(dialog->nameFilters().value(2), svg_filter) << "SVG is not the third filter";
-        combo->setFocus();
-        while (combo->currentText() != svg_filter && combo->currentIndex() + 1 < combo->count())
-            QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(dialog->nameFilters().value(2), save_filters[2]) << "SVG is not the third filter";
+        choose_filter(*dialog, 2);
         EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("svg"));
         name->setFocus();
         name->setText(typed_name);
         QTest::keyClick(name, Qt::Key_Return);
-    });
-}
-
-// Waits for the window thread to be back from every command.
-bool commands_done() {
-    return wait_until([] {
-        return QApplication::activeModalWidget() == nullptr &&
-               QThread::currentThread()->loopLevel() == 0;
     });
 }
 
@@ -82,8 +66,8 @@ void build_to_the_end(std::initializer_list<int> buttons) {
     QWidget* dialog = wait_for_modal();
     ASSERT_NE(dialog, nullptr);
     for (const int button : buttons)
-        click_control(dialog, button);
-    click_control(dialog, build_button);
+        click(dialog, button);
+    click(dialog, build_button);
     QWidget* box = wait_for_modal();
     ASSERT_EQ(box, completion_box());
     close_message_box(box);
@@ -94,9 +78,9 @@ void build_to_the_end(std::initializer_list<int> buttons) {
 void expect_svg_of_the_surface(const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    const test_support::RenderedSvg rendered = test_support::render_svg(file.readAll());
+    const RenderedSvg rendered = render_svg(file.readAll());
     ASSERT_EQ(rendered.problem, "");
-    EXPECT_EQ(test_support::picture_difference(rendered.pixels, surface_copy()), "");
+    EXPECT_EQ(picture_difference(rendered.pixels, surface_copy()), "");
 }
 
 } // namespace
@@ -126,9 +110,9 @@ TEST_F(SvgSaving, AFinishedGradientIsSavedAsDrawnThoughACancelledDialogChangedTh
         choose(dragon_menu, new_item);
         QWidget* cancelled = wait_for_modal();
         ASSERT_NE(cancelled, nullptr);
-        click_control(cancelled, pink_button);
-        click_control(cancelled, one_way_button);
-        click_control(cancelled, cancel_button);
+        click(cancelled, pink_button);
+        click(cancelled, one_way_button);
+        click(cancelled, cancel_button);
         ASSERT_TRUE(commands_done());
         ASSERT_EQ(on_window([] { return multicolour; }), 0);
 
@@ -151,8 +135,8 @@ TEST_F(SvgSaving, ASaveRightAfterAStopWaitsForTheRenderersLastEdge) {
         choose(dragon_menu, new_item);
         QWidget* dialog = wait_for_modal();
         ASSERT_NE(dialog, nullptr);
-        click_control(dialog, blue_button);
-        click_control(dialog, build_button);
+        click(dialog, blue_button);
+        click(dialog, build_button);
         const QString path = folder.filePath(QStringLiteral("stopped.svg"));
         {
             // The renderer stands between its first edge, which ends at 349, 350, and its next.

@@ -8,9 +8,9 @@
 #include "platform/files/svg_writer.h"
 #include "platform/surface/line_raster.h"
 #include "platform/window_services.h"
-#include "tests/expected_dragon.h"
-#include "tests/svg_rendering.h"
-#include "tests/test_support.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/svg_rendering.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,10 @@
 
 namespace {
 
-// The renderer draws on the drawing window's surface, which the frame holds.
-class DrawingWindow : public testing::Environment {
-public:
-    void SetUp() override { test_support::open_drawing_window(640, 480); }
-};
+using namespace harness;
 
-const auto* const environment = testing::AddGlobalTestEnvironment(new DrawingWindow);
+// The renderer draws on the drawing window's surface, which the frame holds.
+using SvgWriter = ProgramFrameTest;
 
 // A picture told by hand.
 struct HandDrawn {
@@ -54,14 +51,10 @@ bool tell_hand_drawn(PictureSink& sink) {
     return true;
 }
 
-QRgb as_pixel(colour_value colour) {
-    return platform::pixel_of(colour);
-}
-
 // The pixels that the surface's own line raster leaves for the edges, in their order.
 QImage drawn_by_raster(const HandDrawn& picture) {
     QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    image.fill(as_pixel(picture.background));
+    image.fill(value_pixel(picture.background));
     platform::Raster raster{reinterpret_cast<std::uint32_t*>(image.bits()),
                             image.bytesPerLine() / 4, picture.width, picture.height};
     for (const PictureEdge& edge : picture.edges) {
@@ -89,13 +82,11 @@ Rendered write_and_render(platform::PictureDescription describe) {
         rendered.problem = "not written: " + result.reason.toStdString();
         return rendered;
     }
-    test_support::RenderedSvg pixels = test_support::render_svg(rendered.svg);
+    RenderedSvg pixels = render_svg(rendered.svg);
     rendered.pixels = pixels.pixels;
     rendered.problem = pixels.problem;
     return rendered;
 }
-
-using test_support::picture_difference;
 
 // A dragon's polyline by the closed turn rule, with each edge's colour from the given rule.
 std::vector<PictureEdge> dragon_edges(int order, bool alternating, std::uint8_t first_code,
@@ -103,12 +94,10 @@ std::vector<PictureEdge> dragon_edges(int order, bool alternating, std::uint8_t 
                                       colour_value (*colour)(std::int64_t k)) {
     static constexpr int step_x[] = {0, -1, 0, 1, 0}, step_y[] = {0, 0, 1, 0, -1};
     std::vector<PictureEdge> edges;
-    std::uint8_t code = first_code;
-    for (std::uint32_t k = 1; k <= (1u << order); ++k) {
-        if (k > 1)
-            code = turned(code, turn_after_edge(k - 1, alternating));
+    std::int64_t k = 0;
+    for (const std::uint8_t code : direction_codes(first_code, order, alternating)) {
         const std::int32_t to_x = x + step_x[code] * length, to_y = y + step_y[code] * length;
-        edges.push_back({x, y, to_x, to_y, colour(k)});
+        edges.push_back({x, y, to_x, to_y, colour(++k)});
         x = to_x;
         y = to_y;
     }
@@ -119,14 +108,11 @@ colour_value green(std::int64_t) {
     return rgb(0, 100, 0);
 }
 
-// The program's gradient: red, green and blue ramps with black between them.
+// The program's gradient, as the model has it.
 colour_value gradient(std::int64_t k) {
-    const std::int64_t entry = (k - 1) % 768 + 1;
-    if (entry <= 256)
-        return rgb(static_cast<std::int32_t>(entry), 0, 0);
-    if (entry < 512)
-        return rgb(0, static_cast<std::int32_t>(entry - 255), 0);
-    return rgb(0, 0, static_cast<std::int32_t>(entry - 511));
+    const rgb_colour colour = gradient_colour(k);
+    return rgb(static_cast<std::int32_t>(colour >> 16), static_cast<std::int32_t>(colour >> 8),
+               static_cast<std::int32_t>(colour));
 }
 
 // Every edge its own colour.
@@ -137,7 +123,7 @@ colour_value every_edge_its_own(std::int64_t k) {
 
 } // namespace
 
-TEST(SvgWriter, RendersToThePixelsOfTheSameEdgesOnTheSurface) {
+TEST_F(SvgWriter, RendersToThePixelsOfTheSameEdgesOnTheSurface) {
     const colour_value grey_value = rgb(127, 127, 127), white_value = rgb(255, 255, 255);
     struct Case {
         const char* what;
@@ -208,7 +194,7 @@ TEST(SvgWriter, RendersToThePixelsOfTheSameEdgesOnTheSurface) {
     }
 }
 
-TEST(SvgWriter, LeavesOutTheEdgesWhollyOffThePictureAndKeepsTheOthersWhole) {
+TEST_F(SvgWriter, LeavesOutTheEdgesWhollyOffThePictureAndKeepsTheOthersWhole) {
     const HandDrawn picture{20,
                             20,
                             rgb(127, 127, 127),
@@ -228,7 +214,7 @@ TEST(SvgWriter, LeavesOutTheEdgesWhollyOffThePictureAndKeepsTheOthersWhole) {
     EXPECT_EQ(svg.count("<path"), 1);
 }
 
-TEST(SvgWriter, SaysWhenMemoryRunsShort) {
+TEST_F(SvgWriter, SaysWhenMemoryRunsShort) {
     // Two colours meeting across a picture as large as the coordinates go: where they meet
     // cannot be worked out in any memory there is.
     const std::int32_t far = INT32_MAX - 1;
@@ -264,7 +250,7 @@ struct Drawing {
 // Draws the dragon with the real generator and renderer on the real surface, as the picture
 // made without a window does.
 void draw_on_surface(const Drawing& drawing) {
-    ASSERT_TRUE(test_support::configure_surface(drawing.width, drawing.height));
+    give_surface(drawing.width, drawing.height);
     screen_width = drawing.width;
     screen_height = drawing.height;
     fold_count = drawing.order;
@@ -278,13 +264,13 @@ void draw_on_surface(const Drawing& drawing) {
     colour_choice = drawing.colour == 0 ? 2 : drawing.colour;
     build_fold_sequence();
     draw_request.store(drawing.stopped ? 0 : 1, std::memory_order_release);
-    test_support::run_on_program_thread([] { draw_dragon_picture(); });
+    run_on_program_thread([] { draw_dragon_picture(); });
     draw_request.store(0, std::memory_order_release);
 }
 
 } // namespace
 
-TEST(SvgWriter, TheProgramsDescriptionRendersToWhatItDrewOnTheSurface) {
+TEST_F(SvgWriter, TheProgramsDescriptionRendersToWhatItDrewOnTheSurface) {
     const Drawing drawings[] = {
         {"one way, green, order 14", 640, 480, 14, false, 350, 350, 1, 2, false},
         {"alternating, white, edge 3", 640, 480, 12, true, 60, 60, 3, 1, false},
@@ -303,14 +289,14 @@ TEST(SvgWriter, TheProgramsDescriptionRendersToWhatItDrewOnTheSurface) {
         alternating_turns = 1 - alternating_turns;
         const Rendered rendered = write_and_render(describe_picture);
         ASSERT_EQ(rendered.problem, "");
-        EXPECT_EQ(picture_difference(rendered.pixels, test_support::surface_copy()), "");
+        EXPECT_EQ(picture_difference(rendered.pixels, surface_copy()), "");
     }
 }
 
 // "Построить" builds the sequence before the renderer takes up the request; "Остановить" in
 // between leaves the last drawing on the surface with its sequence replaced. Its edges cannot be
 // told then, and no file is begun, until the renderer draws again.
-TEST(SvgWriter, AReplacedSequenceUnderTheLastDrawingIsRefusedUntilTheNextDrawing) {
+TEST_F(SvgWriter, AReplacedSequenceUnderTheLastDrawingIsRefusedUntilTheNextDrawing) {
     const Drawing drawing{"one way, green, order 12", 640, 480, 12, false, 350, 350, 1, 2, false};
     draw_on_surface(drawing);
     fold_count = 13;
@@ -329,5 +315,5 @@ TEST(SvgWriter, AReplacedSequenceUnderTheLastDrawingIsRefusedUntilTheNextDrawing
     draw_on_surface(drawing);
     const Rendered rendered = write_and_render(describe_picture);
     ASSERT_EQ(rendered.problem, "");
-    EXPECT_EQ(picture_difference(rendered.pixels, test_support::surface_copy()), "");
+    EXPECT_EQ(picture_difference(rendered.pixels, surface_copy()), "");
 }

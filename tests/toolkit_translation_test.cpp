@@ -6,7 +6,10 @@
 #include "platform/process/runtime.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/test_support.h"
+#include "tests/harness/files.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,8 @@
 
 namespace {
 
+using namespace harness;
+
 using Texts = std::map<QString, QString>;
 
 // The frame with its drawing window over a surface larger than the 800 x 800 screen, so that both
@@ -50,9 +55,8 @@ using Texts = std::map<QString, QString>;
 class ToolkitTranslation : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (platform::frame() == nullptr)
-            menu_setup_hook();
-        test_support::open_drawing_window(1600, 1200);
+        open_program_frame();
+        open_drawing_window(1600, 1200);
         activate_window(10);
     }
 };
@@ -82,17 +86,12 @@ QString button_text(QWidget* dialog, QDialogButtonBox::ButtonRole role) {
 // Runs the command and, once its modal dialog is up, the script on it; then closes it.
 void on_dialog_of(void (*command)(std::int32_t), const std::function<void(QWidget*)>& script) {
     bool looked = false;
-    test_support::act_on_next_modal(
+    act_on_next_modal(
         [&](QWidget* dialog) {
             script(dialog);
             looked = true;
         },
-        [](QWidget* dialog) {
-            if (auto* modal = qobject_cast<QDialog*>(dialog))
-                modal->reject();
-            else
-                dialog->close();
-        });
+        reject_dialog);
     command(0);
     EXPECT_TRUE(looked) << "the dialog never showed";
 }
@@ -101,11 +100,7 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString existing = directory.filePath(QStringLiteral("old.bmp"));
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("an older picture");
-    }
+    ASSERT_TRUE(write_file(existing, "an older picture"));
     ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("a-folder")));
     on_dialog_of(command_save, [&](QWidget* widget) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
@@ -149,7 +144,7 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
         dialog->setDirectory(directory.path());
         QString folder_type;
         QString picture_type;
-        EXPECT_TRUE(test_support::wait_until([&] {
+        EXPECT_TRUE(wait_until([&] {
             const QAbstractItemModel* model = files->model();
             const QModelIndex root = files->rootIndex();
             for (int row = 0; row < model->rowCount(root); ++row) {
@@ -170,25 +165,22 @@ TEST_F(ToolkitTranslation, SaveDialogSpeaksRussianAroundTheProgramsOwnTexts) {
         ASSERT_NE(name_field, nullptr);
         name_field->setFocus();
         name_field->setText(QStringLiteral("old.bmp"));
-        QString question;
         QStringList answers;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(test_support::wait_for_modal(2000));
-            if (box == nullptr || box == static_cast<QWidget*>(dialog))
-                return;
-            question = box->text();
-            for (QAbstractButton* button : box->buttons())
-                answers.append(button->text());
-            box->button(QMessageBox::No)->click();
-        });
-        QTest::keyClick(name_field, Qt::Key_Return);
-        EXPECT_EQ(question, QStringLiteral("old.bmp уже существует.\nЗаменить его?"));
+        const Boxes questions =
+            boxes_shown_by([&] { QTest::keyClick(name_field, Qt::Key_Return); },
+                           [&](QWidget* box) {
+                               auto* question = qobject_cast<QMessageBox*>(box);
+                               ASSERT_NE(question, nullptr);
+                               for (QAbstractButton* button : question->buttons())
+                                   answers.append(button->text());
+                               question->button(QMessageBox::No)->click();
+                           });
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, QStringLiteral("old.bmp уже существует.\nЗаменить его?"));
         answers.sort();
         EXPECT_EQ(answers, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
     });
-    QFile kept(existing);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("an older picture"));
+    EXPECT_EQ(file_content(existing), QByteArray("an older picture"));
 }
 
 TEST_F(ToolkitTranslation, PrintDialogSpeaksRussian) {
@@ -215,7 +207,7 @@ QStringList scroll_bar_menu(QScrollBar* bar) {
     QStringList items;
     bool looked = false;
     QTimer::singleShot(0, [&] {
-        test_support::wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* action : menu->actions()) {
                 if (!action->isSeparator())
@@ -228,14 +220,14 @@ QStringList scroll_bar_menu(QScrollBar* bar) {
     const QPoint inside(bar->width() / 2, bar->height() / 2);
     QContextMenuEvent click(QContextMenuEvent::Mouse, inside, bar->mapToGlobal(inside));
     QApplication::sendEvent(bar, &click);
-    EXPECT_TRUE(test_support::wait_until([&] { return looked; }));
+    EXPECT_TRUE(wait_until([&] { return looked; }));
     return items;
 }
 
 TEST_F(ToolkitTranslation, ScrollBarMenusSpeakRussian) {
     auto* scroll_area = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
     ASSERT_NE(scroll_area, nullptr);
-    ASSERT_TRUE(test_support::wait_until([&] {
+    ASSERT_TRUE(wait_until([&] {
         return scroll_area->horizontalScrollBar()->isVisible() &&
                scroll_area->verticalScrollBar()->isVisible();
     }));
@@ -326,9 +318,7 @@ TEST(ToolkitTranslationFallback, TheProgramRunsOnInEnglishWithoutTheTranslation)
             for (const auto& [key, path] : kept)
                 paths += QByteArray(key) + '=' + QFile::encodeName(QLibraryInfo::path(path)) + '\n';
             paths += "Translations=" + QFile::encodeName(empty_folder) + '\n';
-            QFile configuration(place.filePath(QStringLiteral("qt.conf")));
-            ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
-            configuration.write(paths);
+            ASSERT_TRUE(write_file(place.filePath(QStringLiteral("qt.conf")), paths));
         }
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

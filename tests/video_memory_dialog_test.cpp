@@ -4,8 +4,8 @@
 #include "dialogs/dialog_templates.h"
 #include "dialogs/video_memory_dialog.h"
 #include "platform/frame/frame.h"
-#include "platform/process/runtime.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialog_test.h"
+#include "tests/harness/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -16,81 +16,45 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int size_buttons[] = {size_512_kb_button, size_1_mb_button, size_2_mb_button,
-                                size_4_mb_button, size_8_mb_button};
-
-QString qt_text(text_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-template <class Widget>
-Widget* control(QWidget* dialog, int id) {
-    auto* widget = qobject_cast<Widget*>(test_support::dialog_control(dialog, id));
-    EXPECT_NE(widget, nullptr) << "control " << id;
-    return widget;
-}
-
-QString resolution_shown(QWidget* dialog) {
-    QLabel* line = control<QLabel>(dialog, resolution_text);
-    return line == nullptr ? QString() : line->text();
-}
+using namespace harness;
 
 std::vector<int> checked_buttons(QWidget* dialog) {
     std::vector<int> checked;
     for (int id : size_buttons) {
-        QAbstractButton* button = control<QAbstractButton>(dialog, id);
-        if (button != nullptr && button->isChecked())
+        if (is_checked(dialog, id))
             checked.push_back(id);
     }
     return checked;
 }
 
-// A click on the button's indicator, delivered to the dialog's window, so that the group box
-// over the buttons would take it if it lay on top.
-void click_size_button(QWidget* dialog, int id) {
-    QAbstractButton* button = control<QAbstractButton>(dialog, id);
-    ASSERT_NE(button, nullptr);
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const QPoint indicator =
-        button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
-    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, button->mapTo(dialog, indicator));
-}
-
-class VideoMemoryDialog : public testing::Test {
+class VideoMemoryDialog : public DialogTest {
 protected:
     // The dialog runs at start-up over the shown frame.
-    static void SetUpTestSuite() {
-        platform::create_frame();
-        platform::show_frame();
-    }
+    static void SetUpTestSuite() { open_program_frame(); }
 
-    void SetUp() override { video_choice = 3; }
+    void SetUp() override {
+        DialogTest::SetUp();
+        video_choice = 3;
+    }
 
     // Runs the dialog on a program thread, as start-up does, with the script acting on it once it
     // is shown. A dialog the script leaves open is ended with "Дальше", so that no test hangs.
-    void run_with(const std::function<void(QWidget*)>& script) {
-        test_support::act_on_next_modal(script, [](QWidget* dialog) {
-            if (QPushButton* next = control<QPushButton>(dialog, next_button))
-                next->click();
-        });
-        test_support::run_on_program_thread(run_video_memory_dialog);
+    void run(const Script& script) {
+        act_on_next_modal(script, click_on(next_button));
+        run_on_program_thread(run_video_memory_dialog);
     }
 };
 
 TEST_F(VideoMemoryDialog, OpensWithTwoMegabytesChecked) {
-    run_with([](QWidget* dialog) {
+    run([](QWidget* dialog) {
         EXPECT_EQ(dialog->parentWidget(), platform::frame()) << "owned by the frame";
         EXPECT_TRUE(dialog->isModal());
         EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowTitleHint)) << "no title bar";
@@ -112,7 +76,7 @@ TEST_F(VideoMemoryDialog, OpensWithTwoMegabytesChecked) {
             EXPECT_EQ(button->text(), sizes[index]);
         }
         EXPECT_EQ(checked_buttons(dialog), std::vector<int>{size_2_mb_button});
-        EXPECT_EQ(resolution_shown(dialog), qt_text(u"разрешение 1600 на 1200"));
+        EXPECT_EQ(shown_text(dialog, resolution_text), qt_text(u"разрешение 1600 на 1200"));
         QLabel* line = control<QLabel>(dialog, resolution_text);
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->frameShadow(), QFrame::Sunken);
@@ -141,12 +105,12 @@ class VideoMemoryDialogChoosing : public VideoMemoryDialog,
 
 TEST_P(VideoMemoryDialogChoosing, ClicksSetTheChoiceAndTheLine) {
     const Choosing& example = GetParam();
-    run_with([&](QWidget* dialog) {
+    run([&](QWidget* dialog) {
         for (std::size_t index = 0; index < example.clicks.size(); ++index) {
             const int clicked = example.clicks[index];
-            click_size_button(dialog, clicked);
+            click(dialog, clicked);
             EXPECT_EQ(video_choice, example.choices[index]) << "after " << clicked;
-            EXPECT_EQ(resolution_shown(dialog), qt_text(example.lines[index]))
+            EXPECT_EQ(shown_text(dialog, resolution_text), qt_text(example.lines[index]))
                 << "after " << clicked;
             EXPECT_EQ(checked_buttons(dialog), std::vector<int>{clicked});
         }
@@ -205,29 +169,28 @@ const text_view resolution_lines[] = {u"разрешение 640 на 480", u"р
 
 TEST_P(VideoMemoryDialogByKeys, KeysAloneReachEverySize) {
     const ChoosingByKeys& example = GetParam();
-    run_with([&](QWidget* dialog) {
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    run([&](QWidget* dialog) {
+        ASSERT_TRUE(activate(dialog));
         QWidget* next = control<QWidget>(dialog, next_button);
         ASSERT_EQ(QApplication::focusWidget(), next) << "Дальше has the focus at first";
         std::set<std::int32_t> reached;
         for (const KeyStep& step : example.steps) {
             SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.focused);
-            QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+            press(dialog, step.key, step.modifiers);
             ASSERT_EQ(QApplication::focusWidget(), control<QWidget>(dialog, step.focused));
             EXPECT_EQ(video_choice, step.video_choice);
             EXPECT_EQ(checked_buttons(dialog),
                       std::vector<int>{size_buttons[step.video_choice - 1]});
-            EXPECT_EQ(resolution_shown(dialog), qt_text(resolution_lines[step.video_choice - 1]));
+            EXPECT_EQ(shown_text(dialog, resolution_text),
+                      qt_text(resolution_lines[step.video_choice - 1]));
             EXPECT_TRUE(dialog->isVisible());
             reached.insert(step.video_choice);
         }
         EXPECT_EQ(reached, (std::set<std::int32_t>{1, 2, 3, 4, 5}));
         ASSERT_EQ(QApplication::focusWidget(), next);
         const QPointer<QWidget> guarded = dialog;
-        QTest::keyClick(next, example.way_out);
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
+        press(dialog, example.way_out);
+        EXPECT_FALSE(still_shown(guarded));
     });
     EXPECT_EQ(video_choice, example.steps.back().video_choice);
     EXPECT_EQ(video_memory_dialog.return_value, next_button);
@@ -279,10 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(VideoMemoryDialog, AltEnterGoesNowhere) {
-    run_with([](QWidget* dialog) {
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    run([](QWidget* dialog) {
+        ASSERT_TRUE(activate(dialog));
+        press(dialog, Qt::Key_Down);
         // A dialog that a key closed may be gone once the key has been delivered through its
         // window.
         const QPointer<QWidget> guarded = dialog;
@@ -290,19 +252,18 @@ TEST_F(VideoMemoryDialog, AltEnterGoesNowhere) {
                                 static_cast<QWidget*>(dialog)}) {
             const std::string name = target->objectName().toStdString();
             target->setFocus();
-            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return, Qt::AltModifier);
-            QCoreApplication::sendPostedEvents();
-            ASSERT_TRUE(guarded != nullptr && guarded->isVisible()) << "Alt+Enter on " << name;
+            press(dialog, Qt::Key_Return, Qt::AltModifier);
+            ASSERT_TRUE(still_shown(guarded)) << "Alt+Enter on " << name;
         }
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-        EXPECT_TRUE(guarded == nullptr || !guarded->isVisible());
+        press(dialog, Qt::Key_Return);
+        EXPECT_FALSE(still_shown(guarded));
     });
     EXPECT_EQ(video_choice, 1);
     EXPECT_EQ(video_memory_dialog.return_value, next_button);
 }
 
 TEST_F(VideoMemoryDialog, EnterAtOnceKeepsTheMiddleSize) {
-    run_with([](QWidget* dialog) {
+    run([](QWidget* dialog) {
         QTest::keyClick(dialog, Qt::Key_Enter, Qt::KeypadModifier);
         EXPECT_FALSE(dialog->isVisible());
     });
@@ -311,14 +272,12 @@ TEST_F(VideoMemoryDialog, EnterAtOnceKeepsTheMiddleSize) {
 }
 
 TEST_F(VideoMemoryDialog, EscapeAndClosingLeaveItOpen) {
-    run_with([](QWidget* dialog) {
-        click_size_button(dialog, size_4_mb_button);
+    run([](QWidget* dialog) {
+        click(dialog, size_4_mb_button);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTest::keyClick(control<QWidget>(dialog, size_4_mb_button), Qt::Key_Escape);
         dialog->close();
-        // A close that the keys or the close event queued would happen here.
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(dialog->isVisible()) << "the only way on is Дальше";
+        EXPECT_TRUE(still_shown(dialog)) << "the only way on is Дальше";
         EXPECT_EQ(checked_buttons(dialog), std::vector<int>{size_4_mb_button});
         QTest::keyClick(dialog, Qt::Key_Return);
         EXPECT_FALSE(dialog->isVisible());
@@ -327,14 +286,13 @@ TEST_F(VideoMemoryDialog, EscapeAndClosingLeaveItOpen) {
 }
 
 TEST_F(VideoMemoryDialog, FrameWaitsWhileItIsOpen) {
-    run_with([](QWidget* dialog) {
+    run([](QWidget* dialog) {
         EXPECT_EQ(QApplication::activeModalWidget(), dialog);
         EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
-        click_size_button(dialog, size_8_mb_button);
+        click(dialog, size_8_mb_button);
     });
     EXPECT_EQ(video_choice, 5);
-    EXPECT_TRUE(
-        test_support::wait_until([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(wait_until([] { return QApplication::activeModalWidget() == nullptr; }));
 }
 
 } // namespace

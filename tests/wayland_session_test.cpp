@@ -7,8 +7,10 @@
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
 #include "platform/window_services.h"
-#include "tests/program_driver.h"
-#include "tests/test_support.h"
+#include "tests/harness/dialogs.h"
+#include "tests/harness/modal_windows.h"
+#include "tests/harness/surface.h"
+#include "tests/harness/user.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +36,8 @@
 
 namespace {
 
-using namespace program_driver;
+using namespace harness;
 
-constexpr int dragon_menu = 1, new_item = 1;
 constexpr int output_width = 1280, output_height = 800;
 
 // weston with its headless backend and software renderer, on a socket in a runtime folder of its
@@ -158,36 +159,33 @@ TEST_F(WaylandSession, RunsNativelyOnTheCompositor) {
 
 TEST_F(WaylandSession, DialogsBoxesAndADrawingShowAsUnderX) {
     // The program started as main() starts it.
-    menu_setup_hook();
-    platform::create_frame();
-    platform::show_frame();
+    open_program_frame();
     platform::start_program_thread(program_main);
 
     as_user([] {
         // The video memory dialog, with no caption bar, as under X.
-        QWidget* question = test_support::wait_for_modal();
+        QWidget* question = wait_for_modal();
         expect_shown_as_drawn(question, "the video memory dialog");
         ASSERT_NE(question, nullptr);
-        click_control(question, size_512_kb_button);
-        click_control(question, next_button);
-        ASSERT_TRUE(test_support::wait_until([] {
-            return test_support::surface_pixel(0, 0) == qRgb(127, 127, 127);
-        })) << "the grey surface did not appear";
+        click(question, size_512_kb_button);
+        click(question, next_button);
+        ASSERT_TRUE(wait_until([] { return surface_pixel(0, 0) == qRgb(127, 127, 127); }))
+            << "the grey surface did not appear";
     });
 
     as_user([] {
         // The parameters dialog, a child of the frame, with its caption bar.
         choose(dragon_menu, new_item);
-        QWidget* parameters = test_support::wait_for_modal();
+        QWidget* parameters = wait_for_modal();
         ASSERT_NE(parameters, nullptr) << "no parameters dialog";
         EXPECT_EQ(on_window([&] { return parameters->windowHandle()->transientParent(); }),
                   on_window([] { return platform::frame()->windowHandle(); }))
             << "the dialog is not placed over the frame";
         expect_shown_as_drawn(parameters, "the parameters dialog");
-        click_control(parameters, build_button);
+        click(parameters, build_button);
 
         // The completion box, its caption whole in its own bar.
-        QWidget* box = test_support::wait_for_modal();
+        QWidget* box = wait_for_modal();
         ASSERT_EQ(box, completion_box());
         expect_shown_as_drawn(box, "the completion box");
         close_message_box(box);
@@ -197,7 +195,7 @@ TEST_F(WaylandSession, DialogsBoxesAndADrawingShowAsUnderX) {
         QThread::msleep(300);
         const QImage shown = compositor->screenshot();
         ASSERT_FALSE(shown.isNull());
-        EXPECT_TRUE(find_in(shown, test_support::surface_copy()).has_value())
+        EXPECT_TRUE(find_in(shown, surface_copy()).has_value())
             << "the compositor does not show the surface pixel for pixel";
     });
 }

@@ -54,6 +54,16 @@ QString error_text(int error_number) {
         .arg(QString::fromLocal8Bit(std::strerror(error_number)));
 }
 
+FileWriteResult own_refusal(const OwnRefusal& refusal, const QString& detail) {
+    QString reason = QString::fromUtf16(refusal.reason);
+    QString note = QString::fromUtf8(refusal.note);
+    if (!detail.isNull()) {
+        reason = reason.arg(detail);
+        note = note.arg(detail);
+    }
+    return {refusal.error_number, reason, note};
+}
+
 FileWriteResult system_refusal(int error_number) {
     FileWriteResult result{error_number, error_text(error_number), {}};
     rlimit limit{};

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// What the writing of a whole file came to.
+// What the writing of a whole file came to: the one result of every writer, from the encoders to
+// the save command and the command line.
 struct FileWriteResult {
     int error_number = 0; // the system's error that stopped the write; 0 when none did
     QString reason;       // why the file was not written, in Russian; empty once it is
@@ -16,6 +17,17 @@ struct FileWriteResult {
     QString note;
     bool written() const { return reason.isEmpty(); }
 };
+
+// A reason of the writers' own, why a file was not written: the window's Russian sentence, the
+// command line's English words, and the system's error that it stands for, if any.
+struct OwnRefusal {
+    int error_number;
+    const char16_t* reason;
+    const char* note;
+};
+
+// The result of the refusal; the detail, if any, fills the "%1" of both texts.
+FileWriteResult own_refusal(const OwnRefusal& refusal, const QString& detail = {});
 
 // The system's error number as a Russian sentence. Numbers outside the common ones are given in
 // the system's own words.

@@ -141,10 +141,10 @@ FileWriteResult fill(int descriptor, const ContentWriter& write_content) {
     const FileSizeSignalHeld held;
     try {
         NewFileDevice device(descriptor);
-        const QString reason = write_content(device);
+        FileWriteResult made = write_content(device);
         if (const int error = device.write_gathered(); error != 0)
             return system_refusal(error);
-        return {0, reason, {}};
+        return made;
     } catch (const std::bad_alloc&) {
         return system_refusal(ENOMEM);
     }
@@ -212,7 +212,7 @@ FileWriteResult replace_file(const QString& path, const ContentWriter& write_con
 FileWriteResult replace_file(const QString& path, const QByteArray& bytes) {
     return replace_file(path, [&bytes](QIODevice& device) {
         device.write(bytes);
-        return QString();
+        return FileWriteResult{};
     });
 }
 

@@ -14,10 +14,11 @@ class QIODevice;
 
 namespace platform {
 
-// Puts the whole new content into the device; returns an empty text once it has, or why it could
-// not make the content. A write that the system refuses fails in the device, and its error is
-// the reason then. Memory that runs out (std::bad_alloc) is a reason as well.
-using ContentWriter = std::function<QString(QIODevice& device)>;
+// Puts the whole new content into the device; returns an empty result once it has, or why it
+// could not make the content (memory that ran short with ENOMEM). A write that the system refuses
+// fails in the device, and its error is the reason then. Memory that runs out on the way
+// (std::bad_alloc) is a reason as well.
+using ContentWriter = std::function<FileWriteResult(QIODevice& device)>;
 
 // Makes what the writer puts out the whole new content of the file at the path (see
 // write_target.h for how a path is read), unless refusal_of_path refuses the path. The content

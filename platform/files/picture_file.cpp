@@ -11,8 +11,6 @@
 
 #include <array>
 #include <cassert>
-#include <cerrno>
-#include <new>
 
 namespace platform {
 
@@ -25,23 +23,17 @@ constexpr std::array<PictureFormat, 3> formats{{
     {"SVG Files(*.svg)", "svg", PictureKind::svg},
 }};
 
-const QString encoding_failed = QStringLiteral("Рисунок не удалось закодировать.");
-const QString no_picture = QStringLiteral("Рисунка ещё нет.");
-
-// An encoder's result as replace_file takes it: the reason, and memory that ran short thrown,
-// which replace_file tells with the system's error.
-QString content_reason(const FileWriteResult& result) {
-    if (result.error_number == ENOMEM)
-        throw std::bad_alloc();
-    return result.reason;
-}
+constexpr OwnRefusal encoding_failed{0, u"Рисунок не удалось закодировать.",
+                                     "the picture could not be encoded"};
+constexpr OwnRefusal no_picture{0, u"Рисунка ещё нет.", "there is no picture yet"};
 
 // Both go straight into the file, so that the largest surface is not held twice.
-QString encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
+FileWriteResult encode(const QImage& picture, const PictureFormat& format, QIODevice& device) {
     assert(format.kind != PictureKind::svg && "an SVG is written from the picture's description");
     if (format.kind == PictureKind::png)
-        return content_reason(write_png(picture, device));
-    return QImageWriter(&device, "BMP").write(picture) ? QString() : encoding_failed;
+        return write_png(picture, device);
+    return QImageWriter(&device, "BMP").write(picture) ? FileWriteResult{}
+                                                       : own_refusal(encoding_failed);
 }
 
 } // namespace
@@ -93,60 +85,49 @@ const PictureFormat& picture_format_for(const QString& path, const PictureFormat
 
 namespace {
 
-// The command line's words for the reasons of our own.
-QString note_on(const QString& reason) {
-    if (reason == no_picture)
-        return QStringLiteral("there is no picture yet");
-    if (reason == encoding_failed)
-        return QStringLiteral("the picture could not be encoded");
-    return {};
-}
-
 // The content into the file at the path, following a link only to a file whose name ends in the
 // format's suffix.
 template <typename Path>
-PictureFileResult write_content_at(const Path& path, const PictureFormat& format,
-                                   const ContentWriter& write_content) {
+FileWriteResult write_content_at(const Path& path, const PictureFormat& format,
+                                 const ContentWriter& write_content) {
     ReplacementRules rules;
     const QByteArray ending = '.' + QByteArray(format.suffix);
     rules.linked_name_ending = ending.constData();
-    const FileWriteResult result = replace_file(path, write_content, rules);
-    return {result.written(), result.error_number, result.reason,
-            result.note.isEmpty() ? note_on(result.reason) : result.note};
+    return replace_file(path, write_content, rules);
 }
 
 template <typename Path>
-PictureFileResult write_picture_at(const QImage& picture, const Path& path,
-                                   const PictureFormat& format) {
+FileWriteResult write_picture_at(const QImage& picture, const Path& path,
+                                 const PictureFormat& format) {
     if (picture.isNull())
-        return {false, 0, no_picture, note_on(no_picture)};
+        return own_refusal(no_picture);
     return write_content_at(path, format,
                             [&](QIODevice& device) { return encode(picture, format, device); });
 }
 
 template <typename Path>
-PictureFileResult write_described_picture_at(const Path& path) {
+FileWriteResult write_described_picture_at(const Path& path) {
     return write_content_at(path, svg_format(),
-                            [](QIODevice& device) { return content_reason(write_svg(device)); });
+                            [](QIODevice& device) { return write_svg(device); });
 }
 
 } // namespace
 
-PictureFileResult write_picture_file(const QImage& picture, const QByteArray& path,
-                                     const PictureFormat& format) {
+FileWriteResult write_picture_file(const QImage& picture, const QByteArray& path,
+                                   const PictureFormat& format) {
     return write_picture_at(picture, path, format);
 }
 
-PictureFileResult write_picture_file(const QImage& picture, const QString& path,
-                                     const PictureFormat& format) {
+FileWriteResult write_picture_file(const QImage& picture, const QString& path,
+                                   const PictureFormat& format) {
     return write_picture_at(picture, path, format);
 }
 
-PictureFileResult write_described_picture_file(const QByteArray& path) {
+FileWriteResult write_described_picture_file(const QByteArray& path) {
     return write_described_picture_at(path);
 }
 
-PictureFileResult write_described_picture_file(const QString& path) {
+FileWriteResult write_described_picture_file(const QString& path) {
     return write_described_picture_at(path);
 }
 

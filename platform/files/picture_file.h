@@ -3,6 +3,8 @@
 // without a window. Inside the platform; the program never includes this header.
 #pragma once
 
+#include "platform/files/error_texts.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -48,25 +50,18 @@ const PictureFormat* picture_format_named_by(const QString& path);
 const PictureFormat& picture_format_for(const QString& path,
                                         const PictureFormat& chosen = bmp_format());
 
-struct PictureFileResult {
-    bool written = false;
-    int error_number = 0; // the system's error that stopped the write; 0 when none did
-    QString reason;       // why the file was not written, in Russian; empty once it is
-    QString note;         // the command line's own words about it (see FileWriteResult)
-};
-
 // Writes the picture into the file in the raster format. It goes into a new file beside the
 // target first, which replaces the target only once it is whole (see replace_file), so that a
 // failure leaves an existing file as it was and nothing beside it. A link is followed only to a
 // file whose name ends in the format's suffix. The path is the system's bytes, or a name as Qt
 // shows it.
-PictureFileResult write_picture_file(const QImage& picture, const QByteArray& path,
-                                     const PictureFormat& format);
-PictureFileResult write_picture_file(const QImage& picture, const QString& path,
-                                     const PictureFormat& format);
+FileWriteResult write_picture_file(const QImage& picture, const QByteArray& path,
+                                   const PictureFormat& format);
+FileWriteResult write_picture_file(const QImage& picture, const QString& path,
+                                   const PictureFormat& format);
 
 // Writes the picture that the program describes into the file as SVG, in the same way.
-PictureFileResult write_described_picture_file(const QByteArray& path);
-PictureFileResult write_described_picture_file(const QString& path);
+FileWriteResult write_described_picture_file(const QByteArray& path);
+FileWriteResult write_described_picture_file(const QString& path);
 
 } // namespace platform

@@ -9,14 +9,6 @@ namespace platform {
 
 namespace {
 
-// A refusal of the writer's own: the window's Russian sentence, the command line's English
-// words, and the system's error that it stands for, if any.
-struct OwnRefusal {
-    int error_number;
-    const char16_t* reason;
-    const char* note;
-};
-
 constexpr OwnRefusal named_pipe{0, u"Это именованный канал, а не обычный файл",
                                 "a named pipe (FIFO), not a regular file"};
 constexpr OwnRefusal device_file{0, u"Это устройство, а не обычный файл",
@@ -44,16 +36,6 @@ constexpr OwnRefusal unreadable_name{
     u"В имени файла есть байты, которые не читаются как UTF-8 (они показаны знаком «\uFFFD»), "
     u"и под этим именем записался бы другой файл",
     "the name holds bytes that are not UTF-8, and would name another file"};
-
-FileWriteResult own_refusal(const OwnRefusal& refusal, const QString& detail = {}) {
-    QString reason = QString::fromUtf16(refusal.reason);
-    QString note = QString::fromUtf8(refusal.note);
-    if (!detail.isNull()) {
-        reason = reason.arg(detail);
-        note = note.arg(detail);
-    }
-    return {refusal.error_number, reason, note};
-}
 
 // How many links deep a path is followed before it counts as a loop, as the kernel counts.
 constexpr int link_depth_limit = 40;

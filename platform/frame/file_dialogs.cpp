@@ -4,7 +4,7 @@
 
 #include "platform/files/picture_file.h"
 #include "platform/files/write_target.h"
-#include "platform/frame/frame.h"
+#include "platform/frame/message_boxes.h"
 #include "platform/frame/own_frame.h"
 #include "platform/qt_text.h"
 
@@ -12,7 +12,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeDatabase>
 
 namespace platform {
@@ -69,12 +68,6 @@ QString refusal_of_quoted_name(const QString& typed) {
 QString last_folder;
 
 } // namespace
-
-void show_failure(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, modal_owner());
-    give_own_frame(box);
-    box.exec();
-}
 
 QAbstractFileIconProvider* name_only_icon_provider() {
     static NameOnlyIconProvider provider;

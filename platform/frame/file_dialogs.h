@@ -11,10 +11,6 @@ class QWidget;
 
 namespace platform {
 
-// A warning box modal to the frame, with our own frame where Qt would draw one: a file dialog's
-// refusal of a name, and a save or a print that failed.
-void show_failure(const QString& caption, const QString& text);
-
 // Icons and type names for the file dialogs, told from the names alone, so that listing a folder
 // or completing a typed name never reads a file.
 QAbstractFileIconProvider* name_only_icon_provider();

@@ -1,12 +1,11 @@
-// The frame inside the platform: the main window with its menu bar and status bar, the MDI area
-// that holds the drawing window, and what the window services keep for the About box. The
-// program never includes this header.
+// The frame inside the platform: the main window with its menu bar and status bar, and the MDI
+// area that holds the drawing window. The program never includes this header.
 #pragma once
 
-#include <QString>
-
 class QMainWindow;
+class QMdiArea;
 class QWidget;
+struct WindowState;
 
 namespace platform {
 
@@ -16,11 +15,19 @@ void create_frame();
 void show_frame();
 QMainWindow* frame();
 
+// The frame's MDI area, where the drawing window opens; null until create_frame has run.
+QMdiArea* mdi_area();
+
 // The window that a box or dialog opened now belongs to: the full-screen view while it is shown,
 // so that the box stands above the view and the view above the frame, otherwise the frame.
 QWidget* modal_owner();
 
-// The About text as set_about_text left it, trailing blanks dropped, carriage returns kept.
-QString about_text();
+// Shows the frame or the drawing window in the state: maximised, or normal, at the state's
+// position and size where it gives one. Window thread.
+void apply_window_state(QWidget& window, const WindowState& window_state);
+
+// The frame's part of set_window_state: applied at once while the frame is shown, and otherwise
+// kept until show_frame. Window thread.
+void set_frame_state(const WindowState& window_state);
 
 } // namespace platform

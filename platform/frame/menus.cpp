@@ -198,3 +198,7 @@ bool set_menu_item_flags(std::int32_t menu, std::int32_t item, std::int32_t flag
     });
     return found;
 }
+
+// The routine of the menus' titles and of the separators, which does nothing: the item's state is
+// accepted and unused.
+void command_none(std::int32_t /*item_state*/) {}

@@ -4,6 +4,7 @@
 
 #include "platform/files/write_target.h"
 #include "platform/frame/file_dialogs.h"
+#include "platform/frame/message_boxes.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -1,31 +1,41 @@
-// The command line's help, and what it shares with the reading of the options: the exit
-// statuses, the words of the turn modes and the colours, and the range of the presets, all but
-// the statuses and the turn words from the program's picture_choices. Inside the process room.
+// The command line's answers, dragon --help and dragon --version. The help is made of sections,
+// which the manual page is made from as well (manual_page.cpp): the forms of the command, the
+// options' rows (command_options.h), a note on Qt's options and the exit statuses
+// (exit_status.h). Inside the process room.
 #pragma once
 
-#include "platform/window_services.h"
-
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace platform {
 
-constexpr int status_done = 0;
-constexpr int status_not_written = 1;
-constexpr int status_wrong_command_line = 2;
+// One entry of the help: a form of the command or an option, what it does in one paragraph, and
+// lines below that keep their own layout.
+struct HelpEntry {
+    QString term;
+    QString text;
+    QStringList table;
+};
 
-// The words of --turns, by alternating_turns.
-QStringList turn_words();
+struct HelpSections {
+    QList<HelpEntry> usage;
+    QString options_heading;
+    QList<HelpEntry> options;
+    QString note;
+};
 
-// The words of --colour, by colour scheme: the single colours by colour_choice, then the
-// gradient.
-QStringList colour_words();
+HelpSections help_sections();
 
-// The numbers of the presets, video_choice from 1.
-ValueRange preset_range();
+// The words of the text in lines of at most the width; a word longer than that has a line of
+// its own.
+QStringList wrapped(const QString& text, qsizetype width);
 
-// The text of dragon --help. The manual page's synopsis, options and exit statuses are made from
-// it when the program is built (cmake/manual_page.cmake), so its layout is the page's grammar.
+// The text of dragon --help, in lines of at most 80 columns.
 QString help_text();
+
+// The text of dragon --version: the program's name and version, its copyright and its licence,
+// as packaging/copyright gives them.
+QString version_text();
 
 } // namespace platform

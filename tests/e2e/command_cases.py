@@ -10,7 +10,10 @@ import subprocess
 from command_runner import (CaseFailed, contents, expect, expect_refused, expect_status)
 from picture_checks import PRESETS, ToolFailed, fitted, svg_as_png
 
-VERSION_LINE = "Дракон Ксорта версия 2.1"
+VERSION_TEXT = ("dragon 2.1\n"
+                "Copyright (C) 2026 Dragon Curve maintainers\n"
+                "The maintainers have not yet chosen a licence for this program. Until they do,\n"
+                "all rights are reserved by them.\n")
 NO_DISPLAY_MESSAGE = ("dragon: no display to show the window on (DISPLAY is not set).\n"
                       "Start it from a desktop session, or under a virtual X server:\n"
                       "    xvfb-run -a -s '-screen 0 1920x1080x24' dragon\n")
@@ -339,6 +342,8 @@ def check_answers(runner, environments):
                 expect_status(result, 0)
                 expect(result.stderr == "", f"{option} with {setting} said {result.stderr!r}")
                 text = result.stdout
+                wide = [line for line in text.splitlines() if len(line) > 80]
+                expect(not wide, f"{option}: lines wider than 80 columns: {wide}")
                 for name, says in HELP_ENTRIES.items():
                     # The entry runs from the option's line to the next line naming an option.
                     lines = text.splitlines()
@@ -357,10 +362,12 @@ def check_answers(runner, environments):
     def version():
         for option in ("--version", "-v"):
             for setting, environment in environments.items():
-                result = runner.run([option], environment)
-                expect_status(result, 0)
-                expect(result.stdout == VERSION_LINE + "\n" and result.stderr == "",
-                       f"{option} with {setting} gave {result.stdout!r} {result.stderr!r}")
+                for locale in ("C", "C.UTF-8"):
+                    result = runner.run([option], dict(environment, LC_ALL=locale))
+                    expect_status(result, 0)
+                    expect(result.stdout == VERSION_TEXT and result.stderr == "",
+                           f"{option} with {setting} under LC_ALL={locale} gave "
+                           f"{result.stdout!r} {result.stderr!r}")
 
     def window_without_display():
         result = runner.run([], environments["no display"])
@@ -410,8 +417,9 @@ def check_answers(runner, environments):
                        all("cut at the borders" in line for line in lines[1:]),
                        f"--verbose for {size} with {setting} said {result.stderr!r}")
 
-    runner.case("--help lists every option with its range and default", help_text)
-    runner.case("--version prints the About text's first line", version)
+    runner.case("--help lists every option with its range and default, in 80 columns",
+                help_text)
+    runner.case("--version prints the name and version, the copyright and the licence", version)
     runner.case("started without options and without a display, it says so as before",
                 window_without_display)
     runner.case("Qt's own options still go to the window", qt_options_for_the_window)

@@ -13,7 +13,8 @@
 //   picture and a picture of the differences for a look afterwards.
 //
 // Exit status: 0 when the check holds, 1 when it does not, 2 for a wrong command line.
-#include "dragon_picture.h"
+#include "tests/harness/expected_picture.h"
+#include "tests/harness/picture_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@
 #include <string>
 #include <utility>
 
-using namespace dragon_picture;
+using namespace harness;
 
 namespace {
 
@@ -149,7 +150,7 @@ void keep_artefacts(const Options& options, const Picture& expected, const Pictu
 }
 
 int check_finished(const Options& options, const Picture& actual) {
-    const Picture expected = render(options.dragon);
+    const Picture expected = expected_picture(options.dragon);
     keep_artefacts(options, expected, actual);
     const Difference difference = compare(expected, actual);
     if (!difference.size_mismatch.empty()) {
@@ -179,7 +180,7 @@ int check_stopped(const Options& options, const Picture& actual) {
     const PrefixMatch match = match_prefix(options.dragon, actual);
     const std::int64_t total = edge_count(options.dragon);
     if (!match.matches) {
-        const Picture closest = render(options.dragon, match.closest);
+        const Picture closest = expected_picture(options.dragon, match.closest);
         keep_artefacts(options, closest, actual);
         if (actual.width != closest.width || actual.height != closest.height) {
             std::printf("FAIL: the picture is %d x %d instead of %d x %d\n", actual.width,
@@ -192,7 +193,7 @@ int check_stopped(const Options& options, const Picture& actual) {
                     static_cast<long long>(match.closest_difference));
         return 1;
     }
-    keep_artefacts(options, render(options.dragon, match.first_match), actual);
+    keep_artefacts(options, expected_picture(options.dragon, match.first_match), actual);
     const long long first = match.first_match;
     const long long last = match.last_match;
     if (first == 0) {
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.action == "--write-expected")
-        return write_bmp(options.file, render(options.dragon)) ? 0 : 1;
+        return write_bmp(options.file, expected_picture(options.dragon)) ? 0 : 1;
     std::string error;
     const std::optional<Picture> actual = read_picture(options.file, error);
     if (!actual) {

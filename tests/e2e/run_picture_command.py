@@ -35,9 +35,10 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
   every limit just below what a PNG of the largest dragon needs. Each must exit 1 with one line
   that says so, and write nothing. The sanitizers reserve more address space than any such limit
   allows, so their builds (--sanitized) leave these out.
-- --help lists every option with its range and default; --version prints the About text's first
-  line; started with no options and no display, the program says so as it always has, and Qt's
-  own options still go to the window.
+- --help lists every option with its range and default, in lines of at most 80 columns;
+  --version prints the program's name and version, its copyright and its licence, in English as
+  the help is, whatever the locale; started with no options and no display, the program says so
+  as it always has, and Qt's own options still go to the window.
 
     run_picture_command.py --dragon BUILD/dragon --checker BUILD/tests/e2e/dragon_picture_check
                            --work-dir FOLDER [--sanitized]

@@ -1,0 +1,24 @@
+// Picture files read and written on our own, with no code of the program's and no Qt: plain BMP
+// reading and writing, and PNG reading over zlib's inflate, for the checks of the files that the
+// program saves.
+#pragma once
+
+#include "tests/harness/expected_picture.h"
+
+#include <optional>
+#include <string>
+
+namespace harness {
+
+// Reads an uncompressed 24-bit BMP file; on failure returns nothing and says why in 'error'.
+std::optional<Picture> read_bmp(const std::string& path, std::string& error);
+bool write_bmp(const std::string& path, const Picture& picture);
+
+// Reads a PNG file of 8 bits per channel, RGB or RGBA (the alpha ignored), not interlaced, every
+// chunk's checksum and the closing chunk checked; on failure returns nothing and says why.
+std::optional<Picture> read_png(const std::string& path, std::string& error);
+
+// Reads a BMP or a PNG file, as its first bytes say.
+std::optional<Picture> read_picture(const std::string& path, std::string& error);
+
+} // namespace harness

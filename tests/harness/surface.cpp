@@ -1,0 +1,130 @@
+// The frame, its drawing window and the surface, as the tests open and read them.
+#include "tests/harness/surface.h"
+
+#include "platform/frame/frame.h"
+#include "platform/process/runtime.h"
+#include "platform/surface/surface_lock.h"
+#include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
+#include "tests/harness/threads.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace harness {
+
+namespace {
+
+bool configure_surface(int width, int height) {
+    constexpr std::int32_t eight_by_twelve = 0x0008000C;
+    return configure_window(WindowConfiguration{static_cast<std::int16_t>(width),
+                                                static_cast<std::int16_t>(height),
+                                                -1,
+                                                -1,
+                                                -1,
+                                                eight_by_twelve,
+                                                {}});
+}
+
+} // namespace
+
+void open_program_frame() {
+    static bool menus_appended = false;
+    if (!menus_appended) {
+        menu_setup_hook();
+        menus_appended = true;
+    }
+    platform::create_frame();
+    if (!platform::frame()->isVisible())
+        platform::show_frame();
+}
+
+void open_drawing_window(int width, int height) {
+    platform::create_frame();
+    if (!platform::frame()->isVisible())
+        platform::show_frame();
+    open_graphics_window(10, u"user", u"Drawing window");
+    set_window_state(10, WindowState{window_state_maximised, 0, 0, 0, 0});
+    configure_surface(width, height);
+}
+
+void give_surface(int width, int height) {
+    ASSERT_TRUE(configure_surface(width, height));
+    const platform::SurfaceReadLock lock;
+    ASSERT_EQ(platform::surface_size(lock), QSize(width, height));
+}
+
+QImage surface_copy() {
+    const platform::SurfaceReadLock lock;
+    return platform::copy_surface(lock);
+}
+
+QRgb surface_pixel(int x, int y) {
+    const platform::SurfaceReadLock lock;
+    const QImage pixel = platform::copy_surface(lock, QRect(x, y, 1, 1));
+    return pixel.isNull() ? 0 : pixel.pixel(0, 0);
+}
+
+QRgb shown_at(int x, int y) {
+    QWidget* widget = platform::surface_widget();
+    QWidget* window = widget->window();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+}
+
+QImage as_image(const Picture& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < picture.width; ++x)
+            row[x] = model_pixel(picture.at(x, y));
+    }
+    return image;
+}
+
+QRgb model_pixel(rgb_colour colour) {
+    return 0xff000000u | colour;
+}
+
+QRgb value_pixel(colour_value colour) {
+    return qRgb(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
+}
+
+std::string picture_difference(const QImage& actual, const QImage& expected) {
+    if (actual.size() != expected.size())
+        return "the sizes differ";
+    long long count = 0;
+    std::string first;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) == expected.pixel(x, y))
+                continue;
+            if (count++ == 0)
+                first = "the first at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                        QColor(actual.pixel(x, y)).name().toStdString() + ", not " +
+                        QColor(expected.pixel(x, y)).name().toStdString();
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, " + first;
+}
+
+void ProgramFrameTest::SetUpTestSuite() {
+    open_program_frame();
+    open_drawing_window(640, 480);
+}
+
+QApplication& start_frame_with_surface(int& argc, char** argv, int width, int height) {
+    prepare_environment();
+    QApplication& application = platform::create_application(argc, argv);
+    open_program_frame();
+    open_drawing_window(width, height);
+    return application;
+}
+
+} // namespace harness
