@@ -13,9 +13,10 @@ import subprocess
 import tempfile
 import time
 
-from command_runner import (COMMAND_TIMEOUT_SECONDS, NEEDS_ROOT, address_space_limit, as_nobody_through_runuser,
-                            as_user, every_name, expect, expect_refused, expect_status, open_place,
-                            run_as_nobody, size_limit, with_sanitizer_files_in)
+from command_runner import (COMMAND_TIMEOUT_SECONDS, NEEDS_ROOT, address_space_limit,
+                            as_nobody_through_runuser, as_user, every_name, expect, expect_refused,
+                            expect_status, open_place, run_as_nobody, size_limit,
+                            with_sanitizer_files_in)
 
 def check_unwritable(runner, environments):
     def expect_not_written(result, path, setting):

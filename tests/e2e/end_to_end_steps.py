@@ -495,8 +495,8 @@ class EndToEnd:
         preset = PRESETS[self.preset]
         if (width, height) != (preset.width, preset.height):
             raise StepFailed(f"the surface takes {width} x {height} pixels of the screen")
-        shown = self.screen.grab_as_bmp(x, y, width, height,
-                                        os.path.join(self.work_dir, f"{drawing.name}-on-screen.bmp"))
+        shown = os.path.join(self.work_dir, f"{drawing.name}-on-screen.bmp")
+        self.screen.grab_as_bmp(x, y, width, height, shown)
         self.check_picture(shown, drawing)
 
     # Steps: the frame's keys and windows, and full screen --------------------------------------

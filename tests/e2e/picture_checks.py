@@ -266,7 +266,8 @@ def fitted(box, width, height, edge):
     min_x, max_x, min_y, max_y = box
     if edge is None:
         fitting = [length for length in range(1, LONGEST_EDGE + 1)
-                   if (max_x - min_x) * length <= width - 1 and (max_y - min_y) * length <= height - 1]
+                   if (max_x - min_x) * length <= width - 1
+                   and (max_y - min_y) * length <= height - 1]
         edge = max(fitting, default=1)
     start_x = (width - 1 - (max_x - min_x) * edge) // 2 - min_x * edge
     start_y = (height - 1 - (max_y - min_y) * edge) // 2 - min_y * edge

@@ -238,7 +238,8 @@ SHORT_TURNS_LOOP = """
 import ctypes, platform, time
 class Attributes(ctypes.Structure):
     _fields_ = [("size", ctypes.c_uint32), ("policy", ctypes.c_uint32), ("flags", ctypes.c_uint64),
-                ("nice", ctypes.c_int32), ("priority", ctypes.c_uint32), ("runtime", ctypes.c_uint64),
+                ("nice", ctypes.c_int32), ("priority", ctypes.c_uint32),
+                ("runtime", ctypes.c_uint64),
                 ("deadline", ctypes.c_uint64), ("period", ctypes.c_uint64),
                 ("util_min", ctypes.c_uint32), ("util_max", ctypes.c_uint32)]
 call = {"x86_64": 314, "aarch64": 274}.get(platform.machine())
@@ -348,7 +349,8 @@ class Program:
 
     def expect_running(self):
         if self.process.poll() is not None:
-            raise StepFailed(f"the program ended unexpectedly with status {self.process.returncode}")
+            raise StepFailed("the program ended unexpectedly with status "
+                             f"{self.process.returncode}")
 
     def expect_exit(self, how):
         """The program ends by itself with status 0 and leaves no core file."""
