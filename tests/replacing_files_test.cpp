@@ -151,7 +151,8 @@ class ActingAsNobody {
 public:
     ActingAsNobody() {
         saved_groups_.resize(static_cast<std::size_t>(::getgroups(0, nullptr)));
-        ::getgroups(static_cast<int>(saved_groups_.size()), saved_groups_.data());
+        EXPECT_EQ(::getgroups(static_cast<int>(saved_groups_.size()), saved_groups_.data()),
+                  static_cast<int>(saved_groups_.size()));
         EXPECT_EQ(::setgroups(0, nullptr), 0);
         EXPECT_EQ(::setegid(nobody()->pw_gid), 0);
         EXPECT_EQ(::seteuid(nobody()->pw_uid), 0);

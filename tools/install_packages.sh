@@ -15,11 +15,13 @@ build_packages=(g++ cmake make pkgconf qt6-base-dev qt6-qpa-plugins libgl-dev li
 package_packages=(dpkg-dev file)
 # weston: a real Wayland compositor for the end-to-end run, headless; desktop-file-utils and
 # appstream: the validators of the desktop entry and of the software centres' metadata;
-# librsvg2-bin: rsvg-convert, the independent renderer that the SVG files are checked with;
-# xclip: the X selection, which tells the end-to-end run what a field of a dialog holds.
+# appstream-compose: the software centres' catalogue builder, which must take the package in;
+# librsvg2-bin: rsvg-convert, the independent renderer that the SVG files and the scalable icon
+# are checked with; mandoc: a second reader of the manual page, stricter than man's; xclip: the X
+# selection, which tells the end-to-end run what a field of a dialog holds.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3 python3-pil lintian man-db weston desktop-file-utils
-               appstream librsvg2-bin xclip)
+               appstream appstream-compose librsvg2-bin mandoc xclip)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

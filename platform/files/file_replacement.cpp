@@ -154,8 +154,10 @@ FileWriteResult fill(int descriptor, const ContentWriter& write_content) {
 // group of their own to a file of their own), then its mode: a change of owner clears the
 // set-user and set-group bits.
 FileWriteResult keep_owner_and_mode(int descriptor, const struct stat& old_file) {
-    if (::fchown(descriptor, old_file.st_uid, old_file.st_gid) != 0)
-        ::fchown(descriptor, static_cast<uid_t>(-1), old_file.st_gid);
+    if (::fchown(descriptor, old_file.st_uid, old_file.st_gid) != 0 &&
+        ::fchown(descriptor, static_cast<uid_t>(-1), old_file.st_gid) != 0) {
+        // Neither may be given: the new file stays the user's own, in the user's group.
+    }
     if (::fchmod(descriptor, old_file.st_mode & 07777) != 0)
         return system_refusal(errno);
     return {};

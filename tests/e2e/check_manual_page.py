@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The manual page as the build makes it: man reads it without a warning (as lintian asks), it
-has a synopsis, options and exit statuses, and it gives every line of the program's --help, word
-for word, so that the two cannot say different things. Its compressed copy, which the package
-installs, is the same page.
+"""The manual page as the build makes it: man reads it without a warning (as lintian asks), and
+so does mandoc's lint (a date that it can read, no source line over 80 bytes), it has a synopsis,
+options and exit statuses, and it gives every line of the program's --help, word for word, so
+that the two cannot say different things. Its compressed copy, which the package installs, is the
+same page.
 
     check_manual_page.py --dragon BUILD/dragon --page BUILD/packaging/dragon.1
 
-Only the Python standard library is used, with man (man-db).
+Only the Python standard library is used, with man (man-db) and mandoc.
 """
 import argparse
 import gzip
@@ -27,8 +28,9 @@ def main():
     parser.add_argument("--dragon", required=True)
     parser.add_argument("--page", required=True)
     options = parser.parse_args()
-    if shutil.which("man") is None:
-        sys.exit("MANUAL PAGE CHECK FAILED: man is not installed (Debian: man-db)")
+    for command, package in (("man", "man-db"), ("mandoc", "mandoc")):
+        if shutil.which(command) is None:
+            sys.exit(f"MANUAL PAGE CHECK FAILED: {command} is not installed (Debian: {package})")
     failures = []
 
     def check(condition, what):
@@ -42,6 +44,11 @@ def main():
                              options.page], capture_output=True, text=True, env=environment)
     check(warned.returncode == 0 and warned.stderr == "",
           f"man reads the page without a warning: {warned.stderr.strip()!r}")
+    # mandoc's every message, down to matters of style.
+    linted = subprocess.run(["mandoc", "-T", "lint", "-W", "style", options.page],
+                            capture_output=True, text=True, env=environment)
+    said = (linted.stdout + linted.stderr).strip()
+    check(linted.returncode == 0 and said == "", f"mandoc -T lint finds nothing: {said!r}")
 
     shown = subprocess.run(["man", "-E", "UTF-8", "--no-hyphenation", "--no-justification", "-l",
                             options.page], capture_output=True, text=True, env=environment)
