@@ -102,9 +102,12 @@ def main():
         else:
             end_to_end.package_run()
     finally:
-        # Stopped from outside (ctest's time limit) the run still takes its package away.
-        end_to_end.stop_everything()
-        shutil.rmtree(short_folder, ignore_errors=True)
+        # Stopped from outside (ctest's time limit) the run still takes its package away, and
+        # its short folder even when ctest, gone, can no longer read what the run says.
+        try:
+            end_to_end.stop_everything()
+        finally:
+            shutil.rmtree(short_folder, ignore_errors=True)
     return 0
 
 
