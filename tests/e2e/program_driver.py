@@ -1,0 +1,502 @@
+"""The program driver of the end-to-end runs: the program started as its desktop entry says, its
+windows found and waited for, and keys and clicks sent to it as a person sends them (xdotool),
+each once the program is in the state that the key needs.
+
+Only the Python standard library is used, with xdotool, xwininfo, xprop and xclip.
+"""
+import os
+import resource
+import shlex
+import subprocess
+import sys
+import time
+
+from picture_checks import MULTI
+
+
+class StepFailed(Exception):
+    pass
+
+
+def run(command, **kwargs):
+    """Runs a command and returns its standard output; a failure is a failed step."""
+    result = subprocess.run(command, capture_output=True, text=kwargs.pop("text", True), **kwargs)
+    if result.returncode != 0:
+        raise StepFailed(f"{shlex.join(command)} failed ({result.returncode}): "
+                         f"{result.stderr.strip() if isinstance(result.stderr, str) else ''}")
+    return result.stdout
+
+
+def wait_for(condition, timeout, what, interval=0.05):
+    """Polls the condition until it returns something true, or fails the step after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise StepFailed(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+# The program's windows as the user meets them. Dialog templates in dialog units: (x, y) of a
+# point to click, or (x, y, width, height).
+VIDEO_MEMORY_SIZE = (186, 126)
+VIDEO_MEMORY_BUTTONS = {1: (73, 20), 2: (73, 32), 3: (73, 44), 4: (73, 56), 5: (73, 68)}
+PARAMETERS_SIZE = (195, 167)
+FOLD_BAR = (84, 11, 65, 10)
+EDGE_BAR = (84, 35, 65, 10)
+TURN_BUTTONS = {False: (17, 67), True: (17, 81)}
+COLOUR_BUTTONS = {1: (115, 66), 2: (115, 79), 3: (115, 92), 4: (115, 105), MULTI: (115, 118)}
+BUILD_BUTTON = (13, 136, 50, 14)
+
+# The keyboard's way round the dialogs. The video memory dialog starts on "Дальше", and Tab goes to
+# the checked size; Down goes on round "Дальше" and the five sizes, checking each size it reaches.
+VIDEO_MEMORY_RING = ["Дальше", 1, 2, 3, 4, 5]
+FIRST_CHECKED_SIZE = 3
+# The parameters dialog starts on "Построить"; Tab goes on to the turns, the edge bar, the fold bar,
+# "Отмена" and the colours. Down goes round a radio group; a focused bar takes Page Down (5) and
+# Right (1) towards its maximum, Page Up and Left back.
+COLOUR_RING = [1, 2, 3, 4, MULTI]
+
+# The "Дракон" menu, separators as None, and which items each menu state enables.
+DRAGON_MENU = ["Новый", "Остановить", None, "Полный экран    Alt+Enter", None, "Сохранить",
+               "Печать", None, "Выход"]
+ENABLED = {
+    "idle": {"Новый", "Полный экран    Alt+Enter", "Сохранить", "Печать", "Выход"},
+    "drawing": {"Остановить", "Полный экран    Alt+Enter", "Выход"},
+}
+FRAME_TITLE = "Дракон Ксорта"
+COMPLETION_CAPTION = "KSORTA"  # caption of the "Новый Дракон построен" box
+MENU_BAR_HEIGHT = 21  # the frame's menu bar at scale 1, under openbox's title bar
+TRANSLATED = {"PageDown": "Next", "PageUp": "Prior"}  # xdotool's names of keys
+
+
+
+
+def video_memory_keys(choice):
+    """The keys from "Дальше" to the size, checked."""
+    downs = (VIDEO_MEMORY_RING.index(choice) - VIDEO_MEMORY_RING.index(FIRST_CHECKED_SIZE)) % 6
+    return ["Tab", *["Down"] * downs]
+
+
+def parameter_keys(shown, checked, drawing):
+    """The keys from "Построить" round the parameters dialog to the drawing's values and back,
+    from the fold count and edge length shown and the turns and colour checked."""
+    def bar_keys(now, wanted):
+        distance = abs(wanted - now)
+        page, arrow = ("PageDown", "Right") if wanted > now else ("PageUp", "Left")
+        return [page] * (distance // 5) + [arrow] * (distance % 5)
+
+    (shown_folds, shown_edge), (alternating, colour) = shown, checked
+    colour_downs = (COLOUR_RING.index(drawing.colour) - COLOUR_RING.index(colour)) % 5
+    return (["Tab"] + ["Down"] * (drawing.alternating != alternating)
+            + ["Tab"] + bar_keys(shown_edge, drawing.edge)
+            + ["Tab"] + bar_keys(shown_folds, drawing.folds)
+            + ["Tab", "Tab"] + ["Down"] * colour_downs + ["Tab"])
+
+
+# ---------------------------------------------------------------------------------------------
+# The X display's windows, keyboard and mouse.
+
+class Windows:
+    def focused_window(self):
+        out = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True)
+        return int(out.stdout.strip()) if out.returncode == 0 and out.stdout.strip() else 0
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's own area on the screen, without decoration."""
+        out = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True)
+        if out.returncode != 0:
+            return None
+        fields = {}
+        for line in out.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        try:
+            return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                    int(fields["Width"]), int(fields["Height"]))
+        except (KeyError, ValueError):
+            return None
+
+    def viewable(self, window):
+        out = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True)
+        return out.returncode == 0 and "IsViewable" in out.stdout
+
+    def window_name(self, window):
+        out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_NAME"], capture_output=True,
+                             text=True)
+        _, _, value = out.stdout.partition(" = ")
+        return value.strip().strip('"') if out.returncode == 0 else ""
+
+    def old_style_window_name(self, window):
+        """WM_NAME as a window manager of the old school reads it, decoded by xprop."""
+        environment = dict(os.environ, LC_ALL="C.UTF-8")
+        out = subprocess.run(["xprop", "-id", str(window), "WM_NAME"], capture_output=True,
+                             text=True, env=environment)
+        _, _, value = out.stdout.partition(" = ")
+        return value.strip().strip('"') if out.returncode == 0 else ""
+
+    def viewable_windows(self, *criteria):
+        """The viewable windows that xdotool search finds by the criteria."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", *criteria],
+                             capture_output=True, text=True)
+        return [int(w) for w in out.stdout.split()]
+
+    def windows_named(self, name):
+        return self.viewable_windows("--name", f"^{name}$")
+
+    def windows_with_name_containing(self, text):
+        return self.viewable_windows("--name", text)
+
+    def windows_of(self, pid):
+        """The windows of a process, its menus included."""
+        return set(self.viewable_windows("--pid", str(pid), ""))
+
+    def popups_of(self, pid):
+        """The windows of a process that lie straight on the screen, where the window manager
+        frames none: its menus and completion lists, and a few of Qt's own that never change."""
+        return set(self.viewable_windows("--maxdepth", "1", "--pid", str(pid), ""))
+
+    def selected_text(self):
+        """The text that the X selection holds (PRIMARY: what is selected now), as its owner
+        gives it; None while no owner gives any."""
+        try:
+            out = subprocess.run(["xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"],
+                                 capture_output=True, text=True, timeout=5)
+        except subprocess.TimeoutExpired:
+            return None
+        return out.stdout if out.returncode == 0 else None
+
+    def key(self, *keys):
+        run(["xdotool", "key", "--delay", "40", *[TRANSLATED.get(key, key) for key in keys]])
+
+    def type_text(self, text):
+        run(["xdotool", "type", "--delay", "20", text])
+
+    def click(self, x, y, times=1):
+        # --sync returns once the pointer is there; the clicks follow at a person's pace.
+        run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        run(["xdotool", "click", "--repeat", str(times), "--delay", "60", "1"])
+
+
+class DialogWindow:
+    """A dialog of the program, with its dialog units worked out from its size on the screen."""
+
+    def __init__(self, windows, window, size_in_units):
+        self.windows = windows
+        self.window = window
+        self.x, self.y, self.width, self.height = windows.geometry(window)
+        self.unit_x = self.width / size_in_units[0]
+        self.unit_y = self.height / size_in_units[1]
+
+    def point(self, x_units, y_units):
+        return (self.x + round(x_units * self.unit_x), self.y + round(y_units * self.unit_y))
+
+    def click_control(self, control, times=1):
+        """Clicks a radio button on its indicator, or a push button in its middle."""
+        if len(control) == 2:
+            x, y = self.point(control[0] + 4, control[1] + 5)
+        else:
+            x, y = self.point(control[0] + control[2] / 2, control[1] + control[3] / 2)
+        self.windows.click(x, y, times)
+
+    def click_scroll_arrow(self, bar, towards_maximum, times):
+        left, top, width, height = bar
+        _, y = self.point(left, top + height / 2)
+        if towards_maximum:
+            x = self.x + round((left + width) * self.unit_x) - 3
+        else:
+            x = self.x + round(left * self.unit_x) + 3
+        self.windows.click(x, y, times)
+
+
+# ---------------------------------------------------------------------------------------------
+# The program's threads.
+
+def program_thread(pid):
+    """The program thread: the one thread of the process that runs one priority step below
+    normal (nice 1), as the window run time starts it."""
+    lowered = []
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as stat:
+                fields = stat.read().rpartition(")")[2].split()
+        except OSError:
+            continue
+        if int(fields[16]) == 1:
+            lowered.append(int(tid))
+    if len(lowered) != 1:
+        raise StepFailed(f"expected one thread at one priority step below normal, found {lowered}")
+    return lowered[0]
+
+
+# A loop that keeps a CPU busy in short turns: it asks the scheduler for slices of a tenth of a
+# millisecond (where the kernel takes such a wish) and sleeps a tenth of a millisecond in every
+# four, so that each time it wakes it takes the CPU back from a thread of lower priority.
+SHORT_TURNS_LOOP = """
+import ctypes, platform, time
+class Attributes(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_uint32), ("policy", ctypes.c_uint32), ("flags", ctypes.c_uint64),
+                ("nice", ctypes.c_int32), ("priority", ctypes.c_uint32),
+                ("runtime", ctypes.c_uint64),
+                ("deadline", ctypes.c_uint64), ("period", ctypes.c_uint64),
+                ("util_min", ctypes.c_uint32), ("util_max", ctypes.c_uint32)]
+call = {"x86_64": 314, "aarch64": 274}.get(platform.machine())
+if call:
+    wish = Attributes(size=ctypes.sizeof(Attributes), runtime=100000)
+    ctypes.CDLL(None).syscall(call, 0, ctypes.byref(wish), 0)
+while True:
+    end = time.perf_counter() + 0.0003
+    while time.perf_counter() < end:
+        pass
+    time.sleep(0.0001)
+"""
+
+
+class ScarceProgramThread:
+    """Makes the program thread slow, as on a busy machine, while the window thread runs freely.
+
+    On these machines the largest dragon is drawn in well under a tenth of a second, too fast to
+    be caught under way. For the cases that need a drawing in progress, the program thread is
+    moved to one CPU at the lowest priority and that CPU is kept busy by four loops at normal
+    priority, so that the drawing gets about one part in 200 of it. The loops take the CPU in
+    short turns: the thread then runs in many short pieces, not in a few whole ticks of the clock,
+    and a repaint, which waits at most a few milliseconds for the surface that the drawing holds,
+    soon finds it running and gets the surface. Nothing else about the program changes; once the
+    loops end, the thread has its CPU back."""
+
+    LOOPS = 4
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def __enter__(self):
+        self.thread = program_thread(self.pid)
+        self.cpus = os.sched_getaffinity(0)
+        cpu = max(self.cpus)
+        self.hogs = [subprocess.Popen([sys.executable, "-c", SHORT_TURNS_LOOP],
+                                      preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+                     for _ in range(self.LOOPS)]
+        os.sched_setaffinity(self.thread, {cpu})
+        os.setpriority(os.PRIO_PROCESS, self.thread, 19)
+        if len(self.cpus) > 1:
+            os.sched_setaffinity(self.pid, self.cpus - {cpu})  # the window thread
+        return self
+
+    def __exit__(self, *exception):
+        for hog in self.hogs:
+            hog.kill()
+            hog.wait()
+        for thread, nice in ((self.thread, 1), (self.pid, None)):
+            try:
+                os.sched_setaffinity(thread, self.cpus)
+                if nice is not None:
+                    os.setpriority(os.PRIO_PROCESS, thread, nice)
+            except OSError:
+                pass  # ended, or back to nice 1 needs a privilege; idle CPUs serve it all the same
+        return False
+
+
+# ---------------------------------------------------------------------------------------------
+# The program itself.
+
+def with_unlimited_core():
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
+def program_environment(prefix, runtime_dir, locale):
+    """The environment of a desktop session for the program installed under the prefix."""
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("QT_QPA_PLATFORM", "LANGUAGE") and not name.startswith("LC_")}
+    environment.update(PATH=os.path.join(prefix, "bin") + os.pathsep + environment["PATH"],
+                       XDG_RUNTIME_DIR=runtime_dir, LANG=locale,
+                       XDG_DATA_DIRS=os.path.join(prefix, "share") + ":/usr/share")
+    return environment
+
+
+def cores_in(folder):
+    return [name for name in os.listdir(folder) if name.startswith("core")]
+
+
+class Program:
+    """The program running on the X display, started in a folder of its own where a core would
+    land, and the windows it shows."""
+
+    def __init__(self, windows, screen):
+        self.windows = windows
+        self.screen = screen
+        self.process = None
+        self.cwd = None
+        self.frame = 0
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def start(self, command, cwd, environment, log_path):
+        self.cwd = cwd
+        self.frame = 0
+        with open(log_path, "w") as log:
+            self.process = subprocess.Popen(command, cwd=cwd, env=environment, stdout=log,
+                                            stderr=subprocess.STDOUT,
+                                            preexec_fn=with_unlimited_core)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+
+    def expect_running(self):
+        if self.process.poll() is not None:
+            raise StepFailed("the program ended unexpectedly with status "
+                             f"{self.process.returncode}")
+
+    def expect_exit(self, how):
+        """The program ends by itself with status 0 and leaves no core file."""
+        try:
+            status = self.process.wait(15)
+        except subprocess.TimeoutExpired:
+            raise StepFailed(f"the program did not end after {how}")
+        if status != 0:
+            raise StepFailed(f"the program ended with status {status} after {how}"
+                             + (" (killed by a signal)" if status < 0 else ""))
+        if cores_in(self.cwd):
+            raise StepFailed(f"the program left {cores_in(self.cwd)} in {self.cwd}")
+        print(f"    ended with status 0 after {how}; no core file")
+
+    # Windows ---------------------------------------------------------------------------------
+
+    def wait_for_frame(self):
+        def frame_shown():
+            self.expect_running()
+            windows = self.windows.windows_with_name_containing(FRAME_TITLE)
+            return windows[0] if windows else None
+
+        self.frame = wait_for(frame_shown, 15, f'the frame window "{FRAME_TITLE}"')
+
+    def wait_for_frame_focus(self, what="the frame to have the focus again"):
+        def focused():
+            self.expect_running()
+            return self.windows.focused_window() == self.frame
+
+        wait_for(focused, 15, what)
+
+    def wait_for_focused_window(self, what, besides=(), timeout=15):
+        """A window other than the frame (and those besides) that has the focus."""
+        def focused():
+            self.expect_running()
+            window = self.windows.focused_window()
+            return window if window not in (0, self.frame, *besides) else None
+
+        return wait_for(focused, timeout, what)
+
+    def wait_for_dialog(self, size_in_units, what, timeout=15):
+        """Waits for a new window with the focus whose size fits the dialog template."""
+
+        def dialog():
+            self.expect_running()
+            window = self.windows.focused_window()
+            if window in (0, self.frame):
+                return None
+            geometry = self.windows.geometry(window)
+            if not geometry:
+                return None
+            unit_x = geometry[2] / size_in_units[0]
+            unit_y = geometry[3] / size_in_units[1]
+            # A dialog unit is a quarter of a character's width and an eighth of its height.
+            if 1.0 <= unit_x <= 4.0 and 1.0 <= unit_y <= 4.0:
+                return window
+            return None
+
+        return DialogWindow(self.windows, wait_for(dialog, timeout, what), size_in_units)
+
+    def wait_before_any_box(self, condition, what, timeout=10):
+        """Waits for the condition; the completion box coming meanwhile fails the step, since the
+        keys meant for the frame would go to the box."""
+        def met():
+            self.expect_running()
+            if self.completion_boxes():
+                raise StepFailed(f"the completion box appeared while waiting for {what}")
+            return condition()
+
+        return wait_for(met, timeout, what)
+
+    def new_popup(self, before):
+        """The one menu or list that the program opened since the popups before, if one."""
+        opened = self.windows.popups_of(self.pid) - before
+        return opened.pop() if len(opened) == 1 else None
+
+    def completion_boxes(self):
+        return self.windows.windows_named(COMPLETION_CAPTION)
+
+    def wait_for_completion(self, timeout=60):
+        def box():
+            self.expect_running()
+            boxes = self.completion_boxes()
+            return boxes[0] if boxes and self.windows.focused_window() == boxes[0] else None
+
+        return wait_for(box, timeout, f'the completion box "{COMPLETION_CAPTION}"', interval=0.1)
+
+    def close_completion(self):
+        self.windows.key("Return")
+        wait_for(lambda: not self.completion_boxes(), 10, "the completion box to close")
+        self.wait_for_frame_focus()
+
+    # Keys --------------------------------------------------------------------------------------
+
+    def menu_bar_strip(self):
+        """The left part of the frame's menu bar, where the first menu's title stands."""
+        x, y, _, _ = self.windows.geometry(self.frame)
+        return self.screen.grab(x, y, 200, MENU_BAR_HEIGHT).rgb
+
+    def look(self, window):
+        return self.screen.grab(*self.windows.geometry(window)).rgb
+
+    def settled_look(self, window, what):
+        """The window's pixels once two looks in a row agree: drawn, and nothing under way."""
+        looks = [self.look(window)]
+
+        def settled():
+            looks.append(self.look(window))
+            return looks[-1] if looks[-1] == looks[-2] else None
+
+        return wait_for(settled, 5, what)
+
+    def choose_menu_item(self, item, state, menu_screenshot=None):
+        """Alt selects the menu bar, Down opens "Дракон" on its first enabled item; Down moves on,
+        and Return chooses. Each key waits for what the one before did to show. Returns once the
+        program has taken the choice: the menu it opened has closed again."""
+        self.wait_for_frame_focus("the frame to have the focus for the menu")
+        enabled = [text for text in DRAGON_MENU if text in ENABLED[state]]
+        before = self.windows.popups_of(self.pid)
+        plain = self.menu_bar_strip()
+        self.windows.key("alt")
+        self.wait_before_any_box(lambda: self.menu_bar_strip() != plain,
+                                 "the selected menu title to show after Alt")
+        self.windows.key("Down")
+        menu = self.wait_before_any_box(lambda: self.new_popup(before),
+                                        'the "Дракон" menu to open')
+        downs = enabled.index(item)
+        if downs:
+            opened = self.settled_look(menu, "the menu to be drawn")
+            self.windows.key(*["Down"] * downs)
+            wait_for(lambda: self.look(menu) != opened, 5, f'the menu to mark "{item}"')
+        if menu_screenshot:
+            self.screen.screenshot(menu_screenshot)
+        self.windows.key("Return")
+        wait_for(lambda: self.process.poll() is not None or not self.windows.viewable(menu), 10,
+                 f'the menu to close on "{item}"')
+
+    def type_into_file_dialog(self, popups_at_opening, name):
+        """Types the name over the focused name field of a file dialog, and returns once the field
+        holds exactly that name and no completion list stands open: Qt's completer takes a Return
+        while its list is open, and the dialog would stay. The name must start no other name in
+        its folder, or the list would stay open for it."""
+        self.windows.key("ctrl+a")
+        self.windows.type_text(name)
+        self.windows.key("ctrl+a")  # the name selected, so that the X selection gives it
+        wait_for(lambda: self.windows.selected_text() == name, 10,
+                 f"the name field to hold {name!r}")
+        wait_for(lambda: not (self.windows.popups_of(self.pid) - popups_at_opening), 10,
+                 "the completion list to close")
