@@ -14,8 +14,9 @@
 
 namespace {
 
-// How many edges describe_picture hands over at a time: a block of the turn rule.
-constexpr std::int32_t picture_edge_batch = rule_block_length;
+// How many edges describe_picture hands over at a time: a whole number of the turn rule's blocks.
+constexpr std::int32_t picture_edge_batch = 4096;
+static_assert(picture_edge_batch % rule_block_length == 0, "a batch holds whole blocks");
 
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
@@ -70,11 +71,17 @@ void describe_table_edges(PictureSink& sink, PictureEdge* batch) {
     }
 }
 
-// Tells the sink the edges of the turn rule's blocks.
+// Tells the sink the edges of the turn rule's blocks, in batches as full as the table's.
 void describe_rule_edges(PictureSink& sink, PictureEdge* batch) {
     const EdgeBlocks& blocks = rule_picture_blocks();
-    for (std::int32_t block = 0; block < blocks.count(); ++block)
-        sink.edges({batch, batch + blocks.edges(block, batch)});
+    std::int32_t in_batch = 0;
+    for (std::int32_t block = 0; block < blocks.count(); ++block) {
+        in_batch += blocks.edges(block, batch + in_batch);
+        if (in_batch == picture_edge_batch || block + 1 == blocks.count()) {
+            sink.edges({batch, batch + in_batch});
+            in_batch = 0;
+        }
+    }
 }
 
 // Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-// A block holds 2^12 edges, or all of them in a smaller dragon: as many as describe_picture hands
-// over at a time.
-constexpr std::int32_t rule_block_order = 12;
+// A block holds 2^10 edges, or all of them in a smaller dragon: its box is some 32 by 20 edges,
+// and the smaller the blocks, the fewer edges a drawing in bands of rows passes over twice.
+constexpr std::int32_t rule_block_order = 10;
 constexpr std::int32_t rule_block_length = std::int32_t{1} << rule_block_order;
 constexpr std::int32_t largest_rule_block_count =
     std::int32_t{1} << (largest_picture_fold_count - rule_block_order);

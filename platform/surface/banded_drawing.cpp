@@ -18,37 +18,24 @@ namespace {
 // Several bands a thread, so that the threads that finish early take the bands left over: the
 // edges crowd in some rows of the surface and are sparse in others. A band of fewer rows would
 // draw the blocks across its borders too often.
-constexpr int bands_per_thread = 4;
-constexpr std::int32_t fewest_band_rows = 32;
+constexpr int bands_per_thread = 2;
+constexpr std::int32_t fewest_band_rows = 64;
 
 struct Band {
     std::int32_t top, bottom; // rows of the surface, both included
 };
 
 Band band_of(std::size_t band, std::size_t bands, std::int32_t height) {
-    const auto row = [&](std::size_t index) {
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(index) * height /
-                                         static_cast<std::int64_t>(bands));
-    };
-    return {row(band), row(band + 1) - 1};
+    const Share rows = share_of(band, bands, height);
+    return {static_cast<std::int32_t>(rows.first), static_cast<std::int32_t>(rows.end - 1)};
 }
 
 bool reaches_into(const PixelBox& box, const Band& band, std::int32_t width) {
     return box.bottom >= band.top && box.top <= band.bottom && box.right >= 0 && box.left < width;
 }
 
-// The band's rows as a raster of their own, its row 0 the band's top row.
-Raster band_raster(const Raster& surface, const Band& band) {
-    Raster raster;
-    raster.pixels = surface.pixels + band.top * surface.stride;
-    raster.stride = surface.stride;
-    raster.width = surface.width;
-    raster.height = band.bottom - band.top + 1;
-    return raster;
-}
-
 void draw_band(const EdgeBlocks& blocks, const Raster& surface, const Band& band) {
-    Raster raster = band_raster(surface, band);
+    Raster raster = raster_rows(surface, band.top, band.bottom);
     std::vector<PictureEdge> room(static_cast<std::size_t>(blocks.most_edges()));
     const std::int32_t count = blocks.count();
     for (std::int32_t block = 0; block < count; ++block) {
