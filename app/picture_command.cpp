@@ -41,9 +41,10 @@ constexpr ValueRange surface_sides = {16, 16384};
 
 // A chosen first corner may lie far off the surface, but near enough that no pen position of the
 // largest dragon with the longest edges leaves 32 bits. The corners of the dragon of N folds lie
-// within 2^((N + 1) / 2) edges of its first corner either way (16,383 by 13,650 for 27 folds).
+// within 2^(N / 2 + 1) edges of its first corner either way (its box is 16,383 by 13,650 edges
+// for 27 folds).
 constexpr std::int32_t farthest_start = 1'000'000'000;
-constexpr std::int64_t farthest_corner = std::int64_t{1} << ((largest_picture_fold_count + 1) / 2);
+constexpr std::int64_t farthest_corner = std::int64_t{1} << (largest_picture_fold_count / 2 + 1);
 static_assert(farthest_start + farthest_corner * largest_edge_length < INT32_MAX,
               "a pen position leaves 32 bits");
 
