@@ -60,6 +60,7 @@ const PictureChoices picture_choices = {
     surface_choices,
     colour_words,
     {smallest_fold_count, largest_picture_fold_count},
+    {smallest_fold_count, largest_fold_count},
     {smallest_edge_length, largest_edge_length},
     surface_sides,
     {-farthest_start, farthest_start},

@@ -78,6 +78,7 @@ struct PictureChoices {
     // Colour scheme k is element k - 1: the single colours by colour_choice, then the gradient.
     std::span<const text_view> colour_words;
     ValueRange fold_counts;
+    ValueRange window_fold_counts; // what the parameters dialog offers
     ValueRange edge_lengths;
     ValueRange surface_sides;     // of a surface of a chosen size
     ValueRange start_coordinates; // of a chosen first corner

@@ -191,7 +191,7 @@ std::optional<QString> read_picture_command(const QCommandLineParser& parser,
                      quoted(parser.value(QLatin1StringView(option.excludes))),
                      QLatin1StringView(option.why_excluded));
     }
-    return std::nullopt;
+    return refusal_of_choices(command);
 }
 
 const CommandOption& picture_file_option(const Options& options) {

@@ -2,8 +2,11 @@
 // tables (picture_choices).
 #include "platform/process/command_options.h"
 
+#include "platform/files/svg_writer.h"
 #include "platform/process/help_text.h"
 #include "platform/qt_text.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cassert>
@@ -51,16 +54,30 @@ QStringList surface_lines(std::span<const SurfaceChoice> surfaces) {
     return lines;
 }
 
+// The edges of a dragon of the folds, as "134,217,728".
+QString edges_text(std::int32_t folds) {
+    return QLocale(QLocale::English).toString(qlonglong{1} << folds);
+}
+
 QString folds_help(const PictureChoices& choices) {
     assert(choices.defaults.fold_count == 0 &&
            "the help gives each preset's own fold count as the default");
     QStringList preset_folds;
     for (const SurfaceChoice& surface : choices.surfaces)
         preset_folds << QString::number(surface.fold_count);
-    return QStringLiteral("the number of folds, for 2^N edges; default: what the window offers "
-                          "for the preset, %1 for presets 1 to %2")
+    const std::int32_t most = choices.fold_counts.highest;
+    return QStringLiteral("the number of folds, for 2^N edges: %1 for %2 folds, which just fit "
+                          "on 16384 x 16384 with edges of 1 pixel (the window offers up to %3); "
+                          "default: what the window offers for the preset, %4 for presets 1 to "
+                          "%5. An .svg takes up to %6 folds (%7 edges, some 85 MB in one colour "
+                          "and 380 MB in the gradient)")
+        .arg(edges_text(most))
+        .arg(most)
+        .arg(choices.window_fold_counts.highest)
         .arg(listed(preset_folds, QStringLiteral(" and ")))
-        .arg(choices.surfaces.size());
+        .arg(choices.surfaces.size())
+        .arg(largest_svg_fold_count)
+        .arg(edges_text(largest_svg_fold_count));
 }
 
 QString size_help(const PictureChoices& choices) {
@@ -182,6 +199,18 @@ std::vector<CommandOption> command_options() {
          .short_name = "v",
          .answer = version_text},
     };
+}
+
+std::optional<QString> refusal_of_choices(const PictureCommand& command) {
+    const std::int32_t folds = command.request.fold_count;
+    if (command.format != nullptr && command.format->kind == PictureKind::svg &&
+        folds > largest_svg_fold_count)
+        return QStringLiteral("--folds %1 with an .svg: an SVG takes up to %2 folds; each fold "
+                              "more doubles a file of hundreds of megabytes, which viewers and "
+                              "plotters would hardly open. Give a .png or .bmp for more")
+            .arg(folds)
+            .arg(largest_svg_fold_count);
+    return std::nullopt;
 }
 
 QString option_text(const char* name) {

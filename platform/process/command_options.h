@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -35,6 +36,10 @@ struct CommandOption {
 // Every option, in the help's order, which is also the order in which they are read, so that a
 // line tells the first mistake.
 std::vector<CommandOption> command_options();
+
+// What the choices refuse together, once every option is read: the line that says why, or
+// nothing. An SVG of more folds than it takes.
+std::optional<QString> refusal_of_choices(const PictureCommand& command);
 
 // The option's name as it is typed: "--folds".
 QString option_text(const char* name);

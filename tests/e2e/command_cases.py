@@ -108,6 +108,14 @@ PICTURES = [
             folds=23, edge=25, colour="gradient"),
     Picture("the largest size, fitted", size="16384x16384", folds=12, colour="gradient",
             extension="png", large=True),
+    # Beyond the window's 23 folds: crops of the dragons of 25 and 27 folds, each a surface of its
+    # own with the first corner placed so that it shows a part from the middle of the dragon.
+    Picture("order 27, a crop of its middle, gradient", size="1024x768", start="-2218,-3712",
+            folds=27, colour="gradient", extension="png"),
+    Picture("order 27, a crop at its edge, alternating blue", size="900x700", start="-11000,-4200",
+            folds=27, turns="alternating", colour="blue"),
+    Picture("order 25, a crop, pink, edge 3", size="800x600", start="6544,-3795", folds=25,
+            edge=3, colour="pink", extension="png"),
     # SVG, rendered by rsvg-convert.
     Picture("svg every default", extension="svg"),
     Picture("svg preset 1 white alternating, edge 2", preset=1, folds=14, edge=2,
@@ -128,6 +136,8 @@ PICTURES = [
             extension="svg"),
     Picture("svg fitted, order 23 with edge 25 into 16 x 16", size="16x16", folds=23, edge=25,
             colour="gradient", extension="svg"),
+    Picture("svg order 25, a crop, gradient", size="640x480", start="2368,-1125", folds=25,
+            colour="gradient", extension="svg"),
 ]
 
 
@@ -142,10 +152,12 @@ class Mistake:
 MISTAKES = [
     Mistake("preset out of range", ("--render", "TARGET", "--preset", "6"),
             ("--preset '6'", "1 to 5")),
-    Mistake("folds out of range", ("--render", "TARGET", "--folds", "24"),
-            ("--folds '24'", "1 to 23")),
+    Mistake("folds out of range", ("--render", "TARGET", "--folds", "28"),
+            ("--folds '28'", "1 to 27")),
     Mistake("folds not a number", ("--render", "TARGET", "--folds", "ten"),
-            ("--folds 'ten'", "1 to 23")),
+            ("--folds 'ten'", "1 to 27")),
+    Mistake("an svg of more folds than it takes", ("--render", "NEW.svg", "--folds", "26"),
+            ("--folds 26", ".svg", "up to 25 folds", ".png")),
     Mistake("edge out of range", ("--render", "TARGET", "--edge", "0"), ("--edge '0'", "1 to 25")),
     Mistake("turns unknown", ("--render", "TARGET", "--turns", "sideways"),
             ("--turns 'sideways'", "one-way", "alternating")),
@@ -193,7 +205,8 @@ HELP_ENTRIES = {
     "--render": ("FILE", ".bmp", ".png", ".svg"),
     "--preset": ("1-5", "default 3", "1: 512 Kb, 640 x 480", "2: 1 Mb, 1152 x 864",
                  "3: 2 Mb, 1600 x 1200", "4: 4 Mb, 2260 x 1750", "5: 8 Mb, 3200 x 2400"),
-    "--folds": ("1-23", "17, 19, 20, 21 and 22"),
+    "--folds": ("1-27", "17, 19, 20, 21 and 22", "134,217,728 for 27 folds", "up to 23",
+                "An .svg takes up to 25 folds"),
     "--edge": ("1-25", "default 1"),
     "--turns": ("one-way|alternating", "default one-way"),
     "--colour": ("white|green|pink|blue|gradient", "768-colour gradient", "default green"),
