@@ -109,7 +109,10 @@ PICTURES = [
     Picture("the largest size, fitted", size="16384x16384", folds=12, colour="gradient",
             extension="png", large=True),
     # Beyond the window's 23 folds: crops of the dragons of 25 and 27 folds, each a surface of its
-    # own with the first corner placed so that it shows a part from the middle of the dragon.
+    # own with the first corner placed so that it shows a part of the dragon, from its middle or
+    # along its border; and the whole dragon of 27 folds on the largest surface.
+    Picture("order 27 fitted on the largest size", size="16384x16384", folds=27,
+            colour="gradient", extension="png", large=True),
     Picture("order 27, a crop of its middle, gradient", size="1024x768", start="-2218,-3712",
             folds=27, colour="gradient", extension="png"),
     Picture("order 27, a crop at its edge, alternating blue", size="900x700", start="-11000,-4200",
