@@ -6,6 +6,7 @@
 #include "tests/harness/expected_picture.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace harness {
@@ -25,6 +26,9 @@ std::optional<Picture> read_picture(const std::string& path, std::string& error)
 struct PixelDensity {
     std::int64_t across, down;
     bool operator==(const PixelDensity&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const PixelDensity& density) {
+        return out << density.across << " by " << density.down << " pixels a metre";
+    }
 };
 
 // The size of a pixel that a BMP file (its header) or a PNG file (its pHYs chunk) states, as its

@@ -39,7 +39,7 @@ namespace {
 
 // The value of the attribute in the tag, or nothing.
 std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
-    const std::string key = " " + std::string(name) + "=\"";
+    const std::string key = std::string(" ").append(name).append("=\"");
     const std::size_t start = tag.find(key);
     if (start == std::string_view::npos)
         return std::nullopt;
@@ -160,11 +160,11 @@ bool at_centre(const Vertex& vertex, const Point& corner) {
 }
 
 std::string point_text(const Vertex& vertex) {
-    return "(" + std::to_string(vertex.x) + ", " + std::to_string(vertex.y) + ")";
+    return std::string("(") + std::to_string(vertex.x) + ", " + std::to_string(vertex.y) + ")";
 }
 
 std::string corner_text(const Point& corner) {
-    return "(" + std::to_string(corner.x) + ".5, " + std::to_string(corner.y) + ".5)";
+    return std::string("(") + std::to_string(corner.x) + ".5, " + std::to_string(corner.y) + ".5)";
 }
 
 // The width, height, view box and stroke of the file; the first difference, or an empty text.
