@@ -70,6 +70,21 @@ colour_value every_edge_its_own(std::int64_t k) {
                static_cast<std::int32_t>(k >> 16));
 }
 
+namespace {
+
+const Drawing drawings[] = {
+    {"one way, green, order 14", 640, 480, 14, false, 350, 350, 1, 2, false},
+    {"alternating, white, edge 3", 640, 480, 12, true, 60, 60, 3, 1, false},
+    {"gradient, order 15, partly off", 400, 300, 15, false, 200, 100, 1, 0, false},
+    {"gradient, alternating, edge 2", 500, 400, 12, true, 30, 30, 2, 0, false},
+    {"pink, edge 25, far beyond the surface", 300, 200, 9, false, 150, 100, 25, 3, false},
+    {"a drawing stopped after its first edge", 640, 480, 10, false, 300, 300, 20, 4, true},
+};
+
+} // namespace
+
+const std::span<const Drawing> program_drawings = drawings;
+
 void draw_on_surface(const Drawing& drawing) {
     give_surface(drawing.width, drawing.height);
     screen_width = drawing.width;

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace harness {
@@ -51,6 +52,11 @@ struct Drawing {
     std::int32_t colour; // 1 to 4, or 0 for the gradient
     bool stopped;        // the request lowered before the first edge: one edge is drawn
 };
+
+// The drawings whose descriptions each writer of picture files is tested on: both turn modes,
+// single colours and the gradient, long edges, dragons partly and far off the surface, and a
+// drawing stopped after its first edge.
+extern const std::span<const Drawing> program_drawings;
 
 // Draws the dragon with the real generator and renderer on the real surface, on a program
 // thread, as the picture made without a window does. Window thread, with the frame open.
