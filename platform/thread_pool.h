@@ -65,19 +65,6 @@ private:
     friend class PoolJob;
     friend void run_parts(int threads, std::size_t parts, JobPart part);
 
-    // The part's share of a count of things (rows, pixels) cut into the parts as evenly as can be:
-    // the things from first up to, not including, end.
-    struct Share {
-        std::int64_t first, end;
-    };
-
-    inline Share share_of(std::size_t part, std::size_t parts, std::int64_t count) {
-        const auto cut = [&](std::size_t index) {
-            return count * static_cast<std::int64_t>(index) / static_cast<std::int64_t>(parts);
-        };
-        return {cut(part), cut(part + 1)};
-    }
-
     // What the threads do when no job has a part left to begin.
     enum class BetweenJobs { wait, end };
 

@@ -80,6 +80,17 @@ QString folds_help(const PictureChoices& choices) {
         .arg(edges_text(largest_svg_fold_count));
 }
 
+// Every kind of SVG, of pixels or for a plotter, takes up to largest_svg_fold_count folds.
+QString folds_not_applicable(const PictureCommand& command) {
+    return command.format->kind != PictureKind::svg ||
+                   command.request.fold_count <= largest_svg_fold_count
+               ? QString()
+               : QStringLiteral("an .svg takes up to %1 folds; each fold more doubles a file of "
+                                "hundreds of megabytes, which viewers and plotters would hardly "
+                                "open. Give a .png or .bmp for more")
+                     .arg(largest_svg_fold_count);
+}
+
 QString size_help(const PictureChoices& choices) {
     const ValueRange& sides = choices.surface_sides;
     const std::int64_t largest_surface_bytes = std::int64_t{sides.highest} * sides.highest * 4;
@@ -98,6 +109,41 @@ QString fit_help(const PictureChoices& choices) {
                           "where not even %1 fits, it is centred and cut at the borders")
         .arg(choices.edge_lengths.lowest)
         .arg(choices.edge_lengths.highest);
+}
+
+// A pixel on paper, in pixels an inch (--dpi): from one pixel an inch to ten thousand.
+constexpr ValueRange dots_per_inch = {1, 10000};
+constexpr double metres_an_inch = 0.0254;
+
+QString plotter_help() {
+    return QStringLiteral("an .svg of the dragon's centre line for a pen plotter or a laser "
+                          "cutter, instead of its pixels: one path in the order of drawing, a "
+                          "new one only where the colour changes (in the gradient at every "
+                          "edge) or after 2^21 edges, each starting where the last one ended; "
+                          "nothing cut, no background, the size in millimetres at the density "
+                          "of --dpi. Rendered at that density on the background, it gives the "
+                          "same pixels. Some 3 bytes an edge in one colour, 46 in the gradient");
+}
+
+QString plotter_not_applicable(const PictureCommand& command) {
+    return command.format->kind == PictureKind::svg
+               ? QString()
+               : QStringLiteral("only an .svg file holds the line; give a name ending in .svg");
+}
+
+QString dpi_help() {
+    return QStringLiteral("the size of a pixel on paper, in pixels an inch, whole or with a "
+                          "decimal point, which a .bmp or a .png states and by which an .svg "
+                          "for a plotter is measured; default %1 pixels a metre (about 100 "
+                          "dpi). An .svg of pixels is in CSS pixels, 96 an inch")
+        .arg(platform::surface_pixels_per_metre);
+}
+
+QString dpi_not_applicable(const PictureCommand& command) {
+    return command.format->kind != PictureKind::svg || command.style.plotter
+               ? QString()
+               : QStringLiteral("an .svg without --plotter is in CSS pixels, 96 an inch; give "
+                                "--plotter for one in millimetres");
 }
 
 } // namespace
@@ -130,7 +176,8 @@ std::vector<CommandOption> command_options() {
                                [](PictureCommand& command, std::int32_t folds) {
                                    command.request.fold_count = folds;
                                }),
-         .help = folds_help(choices)},
+         .help = folds_help(choices),
+         .not_applicable = folds_not_applicable},
         {.name = "edge",
          .value = whole_number(choices.edge_lengths,
                                [](PictureCommand& command, std::int32_t length) {
@@ -184,6 +231,17 @@ std::vector<CommandOption> command_options() {
          .help = fit_help(choices),
          .excludes = "start",
          .why_excluded = "the dragon is either fitted or starts where you say; give one of them"},
+        {.name = "plotter",
+         .value = no_value([](PictureCommand& command) { command.style.plotter = true; }),
+         .help = plotter_help(),
+         .not_applicable = plotter_not_applicable},
+        {.name = "dpi",
+         .value = decimal_number(dots_per_inch,
+                                 [](PictureCommand& command, double dpi) {
+                                     command.style.pixels_per_metre = dpi / metres_an_inch;
+                                 }),
+         .help = dpi_help(),
+         .not_applicable = dpi_not_applicable},
         {.name = "verbose",
          .value = no_value([](PictureCommand& command) { command.verbose = true; }),
          .help = QStringLiteral("tell how many edges were drawn and how long it took, and when a "
@@ -199,18 +257,6 @@ std::vector<CommandOption> command_options() {
          .short_name = "v",
          .answer = version_text},
     };
-}
-
-std::optional<QString> refusal_of_choices(const PictureCommand& command) {
-    const std::int32_t folds = command.request.fold_count;
-    if (command.format != nullptr && command.format->kind == PictureKind::svg &&
-        folds > largest_svg_fold_count)
-        return QStringLiteral("--folds %1 with an .svg: an SVG takes up to %2 folds; each fold "
-                              "more doubles a file of hundreds of megabytes, which viewers and "
-                              "plotters would hardly open. Give a .png or .bmp for more")
-            .arg(folds)
-            .arg(largest_svg_fold_count);
-    return std::nullopt;
 }
 
 QString option_text(const char* name) {

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <vector>
 
 namespace platform {
@@ -31,15 +30,14 @@ struct CommandOption {
     // An option that this one cannot be given with, which takes a value, and why not.
     const char* excludes = nullptr;
     const char* why_excluded = nullptr;
+    // Why the option does not apply to the picture that the command asks for, or an empty text
+    // where it does; asked once every option is read.
+    QString (*not_applicable)(const PictureCommand& command) = nullptr;
 };
 
 // Every option, in the help's order, which is also the order in which they are read, so that a
 // line tells the first mistake.
 std::vector<CommandOption> command_options();
-
-// What the choices refuse together, once every option is read: the line that says why, or
-// nothing. An SVG of more folds than it takes.
-std::optional<QString> refusal_of_choices(const PictureCommand& command);
 
 // The option's name as it is typed: "--folds".
 QString option_text(const char* name);
