@@ -5,6 +5,7 @@
 
 #include "app/program_state.h"
 #include "engine/fold_sequence.h"
+#include "tests/harness/build_parameters.h"
 #include "tests/harness/expected_picture.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@
 namespace {
 
 using namespace harness;
-
-// The build parameters of a dragon; the other turn mode's first code differs, so that taking the
-// wrong one shows.
-void choose_dragon(std::int32_t order, bool alternating, std::int16_t first_code) {
-    const auto other_code = static_cast<std::int16_t>(first_code % 4 + 1);
-    fold_count = order;
-    alternating_turns = alternating ? 1 : 0;
-    first_dir_one_way = alternating ? other_code : first_code;
-    first_dir_alternating = alternating ? first_code : other_code;
-}
 
 // Every code of the rule's blocks, in order.
 std::vector<std::uint8_t> rule_codes() {
@@ -62,7 +53,7 @@ TEST(TurnRule, GivesTheCodesThatTheGeneratorBuildsForEveryOrderOfTheTable) {
                 if (first_code != 4 - order % 4 && order > 12)
                     continue;
                 SCOPED_TRACE(name_of(order, alternating, first_code));
-                choose_dragon(order, alternating, first_code);
+                set_build_parameters(order, alternating, first_code);
                 build_fold_sequence();
                 prepare_turn_rule();
                 ASSERT_EQ(rule_edge_count(), range_last);
@@ -83,7 +74,7 @@ TEST(TurnRule, GivesTheModelsCodesAboveTheTable) {
     } cases[] = {{25, true, 1}, {largest_picture_fold_count, false, 4}};
     for (const auto& dragon : cases) {
         SCOPED_TRACE(name_of(dragon.order, dragon.alternating, dragon.first_code));
-        choose_dragon(dragon.order, dragon.alternating, dragon.first_code);
+        set_build_parameters(dragon.order, dragon.alternating, dragon.first_code);
         prepare_turn_rule();
         EXPECT_EQ(first_difference(rule_codes(), direction_codes(dragon.first_code, dragon.order,
                                                                  dragon.alternating)),
@@ -101,7 +92,7 @@ TEST(TurnRule, TellsEachBlocksCornersAsItsCodesWalkThem) {
                                 .alternating_turns = alternating,
                                 .start = Point{0, 0}};
             SCOPED_TRACE(name_of(order, alternating, first_code(dragon)));
-            choose_dragon(order, alternating, static_cast<std::int16_t>(first_code(dragon)));
+            set_build_parameters(order, alternating, static_cast<std::int16_t>(first_code(dragon)));
             prepare_turn_rule();
             const std::vector<std::uint8_t> codes = rule_codes();
             Point at{0, 0};
@@ -138,7 +129,7 @@ TEST(TurnRule, KeepsEveryDragonWithinItsReach) {
     for (std::int32_t order = smallest_fold_count; order <= largest_picture_fold_count; ++order) {
         for (const bool alternating : {false, true}) {
             SCOPED_TRACE(name_of(order, alternating, 1));
-            choose_dragon(order, alternating, 1);
+            set_build_parameters(order, alternating, 1);
             prepare_turn_rule();
             const PolylineBox box = rule_polyline_box();
             const std::int64_t reach = std::int64_t{1} << (order / 2 + 1);
