@@ -70,7 +70,7 @@ QString folds_help(const PictureChoices& choices) {
                           "on 16384 x 16384 with edges of 1 pixel (the window offers up to %3); "
                           "default: what the window offers for the preset, %4 for presets 1 to "
                           "%5. An .svg takes up to %6 folds (%7 edges, some 85 MB in one colour "
-                          "and 380 MB in the gradient)")
+                          "and 380 MB in the gradient; for a plotter 85 MB and 1.5 GB)")
         .arg(edges_text(most))
         .arg(most)
         .arg(choices.window_fold_counts.highest)
