@@ -5,7 +5,6 @@
 #include "platform/surface/full_screen_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/harness/area_mean.h"
 #include "tests/harness/drawing.h"
 #include "tests/harness/files.h"
 #include "tests/harness/modal_windows.h"
@@ -88,22 +87,6 @@ TEST_F(FullScreen, FullScreenStretchesTheSurfaceOverTheScreen) {
     EXPECT_TRUE(full_screen_closed());
 }
 
-// The picture that the full-screen view should show for a copy of the surface, worked out here:
-// each screen pixel the mean of the surface pixels under it.
-QImage expected_full_screen(const QImage& surface, QSize screen) {
-    QImage expected(screen, QImage::Format_RGB32);
-    const auto source_at = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<std::uint32_t>(surface.pixel(x, y));
-    };
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x)
-            expected.setPixel(x, y,
-                              area_mean_pixel(source_at, surface.width(), surface.height(),
-                                              screen.width(), screen.height(), x, y));
-    }
-    return expected;
-}
-
 // Serves events until the view shows the expected picture; names a few pixels that differ if it
 // never does.
 bool view_shows_picture(QWidget* view, const QImage& expected) {
@@ -167,7 +150,7 @@ TEST_F(FullScreen, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
         QWidget* view = open_full_screen();
         ASSERT_NE(view, nullptr);
         const QSize screen = view->screen()->geometry().size();
-        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+        EXPECT_TRUE(view_shows_picture(view, area_mean_scaled(surface_copy(), screen)));
 
         // A line across, one down and one pixel, each 1 pixel thin, in the last column too.
         const int right = surface_case.size.width() - 1;
@@ -184,7 +167,7 @@ TEST_F(FullScreen, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
             line_to(right / 3, bottom - 1);
         });
         platform::flush_surface_changes();
-        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+        EXPECT_TRUE(view_shows_picture(view, area_mean_scaled(surface_copy(), screen)));
 
         command_full_screen(0);
         EXPECT_TRUE(full_screen_closed());
