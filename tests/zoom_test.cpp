@@ -82,25 +82,6 @@ protected:
     QScrollArea* view_ = nullptr;
 };
 
-// A line across, one down and a single pixel, each 1 pixel thin, in the last column too, drawn
-// as a drawing goes on under the zoomed view.
-void draw_late_lines(int width, int height) {
-    const int right = width - 1;
-    const int bottom = height - 1;
-    run_on_program_thread([=] {
-        set_pen_colour(new_block_colour);
-        move_pen_to(3, bottom / 3);
-        line_to(right / 2, bottom / 3);
-        set_pen_colour(last_column_colour);
-        move_pen_to(right, 1);
-        line_to(right, bottom / 2);
-        set_pen_colour(diagonal_colour);
-        move_pen_to(right / 3, bottom - 1);
-        line_to(right / 3, bottom - 1);
-    });
-    platform::flush_surface_changes();
-}
-
 // Zoomed out by steps from one to one, a surface is shown at two thirds and at a half of its
 // size; "Весь рисунок" shows a surface larger than the window whole, its tighter side filling the
 // window, with no scroll bar. Each screen pixel is the mean of the surface pixels it covers, also
@@ -145,7 +126,7 @@ TEST_F(Zoom, BelowOneToOneEachScreenPixelIsTheMeanOfTheSurfacePixelsItCovers) {
         }
         EXPECT_EQ(shown_size(), shown);
         expect_view_of(area_mean_scaled(surface_copy(), shown));
-        draw_late_lines(surface.width(), surface.height());
+        draw_thin_lines(surface.width(), surface.height());
         expect_view_of(area_mean_scaled(surface_copy(), shown));
         press(Qt::Key_1);
     }
@@ -168,7 +149,7 @@ TEST_F(Zoom, AboveOneToOneEachSurfacePixelIsASquareOfWholeScreenPixels) {
         view_->horizontalScrollBar()->setValue(333);
         view_->verticalScrollBar()->setValue(251);
         expect_view_of(in_squares(surface_copy(), side));
-        draw_late_lines(701, 503);
+        draw_thin_lines(701, 503);
         expect_view_of(in_squares(surface_copy(), side));
     }
     // "Один к одному" brings back the view of every surface pixel as one screen pixel.

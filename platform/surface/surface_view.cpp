@@ -339,26 +339,36 @@ Zoom surface_zoom_to_fit(QSize room) {
                        qFloor(room.height() * ratio));
 }
 
+namespace {
+
 // Along each axis a screen pixel of the widget covers surface / shown surface pixels, as the scale
-// by area has it, and at a whole zoom exactly 1 / zoom.
+// by area has it, and at a whole zoom exactly 1 / zoom: a point of one is the point of the other
+// in proportion to their sizes.
+QPointF in_proportion(QPointF point, QSizeF from, QSizeF to) {
+    return QPointF(point.x() * to.width() / from.width(), point.y() * to.height() / from.height());
+}
+
+bool widget_shows_a_surface() {
+    return the_surface_widget != nullptr && !the_surface_widget->surface().isEmpty();
+}
+
+// The surface's size at the zoom in the widget's own units.
+QSizeF shown_in_units() {
+    return QSizeF(the_surface_widget->shown_size()) / the_surface_widget->devicePixelRatioF();
+}
+
+} // namespace
+
 QPointF surface_point_at(QPointF widget_point) {
-    if (the_surface_widget == nullptr || the_surface_widget->shown_size().isEmpty())
+    if (!widget_shows_a_surface())
         return widget_point;
-    const qreal ratio = the_surface_widget->devicePixelRatioF();
-    const QSize surface = the_surface_widget->surface();
-    const QSize shown = the_surface_widget->shown_size();
-    return QPointF(widget_point.x() * ratio * surface.width() / shown.width(),
-                   widget_point.y() * ratio * surface.height() / shown.height());
+    return in_proportion(widget_point, shown_in_units(), the_surface_widget->surface());
 }
 
 QPointF widget_point_of(QPointF surface_point) {
-    if (the_surface_widget == nullptr || the_surface_widget->surface().isEmpty())
+    if (!widget_shows_a_surface())
         return surface_point;
-    const qreal ratio = the_surface_widget->devicePixelRatioF();
-    const QSize surface = the_surface_widget->surface();
-    const QSize shown = the_surface_widget->shown_size();
-    return QPointF(surface_point.x() * shown.width() / surface.width() / ratio,
-                   surface_point.y() * shown.height() / surface.height() / ratio);
+    return in_proportion(surface_point, the_surface_widget->surface(), shown_in_units());
 }
 
 QRect widget_area_of(const QRect& screen_pixels, qreal device_pixel_ratio) {
