@@ -68,12 +68,13 @@ protected:
             << part.height() << " in view";
     }
 
-    // A Ctrl+wheel turn at a point of the viewport, delivered as the window system's.
-    void turn_wheel(QPoint viewport_point, int angle) const {
+    // A wheel's turn at a point of the viewport, delivered as the window system's.
+    void turn_wheel(QPoint viewport_point, int angle,
+                    Qt::KeyboardModifiers modifiers = Qt::ControlModifier) const {
         QMainWindow* frame = platform::frame();
         const QPoint at = view_->viewport()->mapTo(frame, viewport_point);
         QWheelEvent wheel(at, frame->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
-                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+                          modifiers, Qt::NoScrollPhase, false);
         QSpontaneKeyEvent::setSpontaneous(&wheel);
         qApp->notify(frame->windowHandle(), &wheel);
         process_events_for(20);
@@ -193,6 +194,37 @@ TEST_F(Zoom, CtrlWithTheWheelZoomsAboutThePointer) {
         turn_wheel(pointer, turn.angle);
         EXPECT_EQ(shown_size(), turn.shown);
         EXPECT_EQ(under_pointer(), held);
+    }
+}
+
+// The pans work at any zoom: a drag moves the surface with the pointer, the wheel scrolls down,
+// and the arrow keys scroll, at half the size and at three times it.
+TEST_F(Zoom, ThePansWorkAtAnyZoom) {
+    give_surface(3200, 2400);
+    draw_test_pattern(3200, 2400);
+    QWindow* window = platform::frame()->windowHandle();
+    const auto in_frame = [&](QPoint viewport_point) {
+        return view_->viewport()->mapTo(platform::frame(), viewport_point);
+    };
+    for (const std::vector<Qt::Key>& keys :
+         {std::vector<Qt::Key>{Qt::Key_Minus, Qt::Key_Minus}, std::vector<Qt::Key>{Qt::Key_Plus}}) {
+        press(Qt::Key_1);
+        for (const Qt::Key key : keys)
+            press(key);
+        SCOPED_TRACE(testing::Message()
+                     << "shown at " << shown_size().width() << " x " << shown_size().height());
+        view_->horizontalScrollBar()->setValue(300);
+        view_->verticalScrollBar()->setValue(200);
+        const QPoint start(300, 200);
+        QTest::mousePress(window, Qt::LeftButton, {}, in_frame(start));
+        QTest::mouseMove(window, in_frame(start - QPoint(150, 100)));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, in_frame(start - QPoint(150, 100)));
+        EXPECT_EQ(scrolled(), QPoint(450, 300)) << "the drag";
+        QTest::keyClick(view_, Qt::Key_Right);
+        EXPECT_GT(scrolled().x(), 450) << "the arrow key";
+        const int down = scrolled().y();
+        turn_wheel(start, -120, Qt::NoModifier);
+        EXPECT_GT(scrolled().y(), down) << "the wheel";
     }
 }
 
