@@ -105,6 +105,7 @@ TEST_F(SlowDrawing, ADragonOfFewEdgesTakesHalfASecondForEach) {
         QElapsedTimer since_build;
         since_build.start();
         QWidget* box = wait_for_modal();
+        ASSERT_NE(box, nullptr) << "the drawing did not end";
         ASSERT_EQ(box, completion_box());
         EXPECT_GE(since_build.elapsed(), 1500);
         EXPECT_LT(since_build.elapsed(), 6000);
@@ -235,6 +236,7 @@ TEST_F(SlowDrawing, TurnedOffDuringADrawingTheRestGoesAtFullSpeed) {
         draw_slowly(false);
         // At the pace, the drawing would still need nearly ten seconds.
         QWidget* box = wait_for_modal(5000);
+        ASSERT_NE(box, nullptr) << "the rest of the drawing went on at the pace";
         ASSERT_EQ(box, completion_box());
         EXPECT_TRUE(surface_copy() == as_image(expected_picture(dragon(20, 1, 4))));
         close_message_box(box);
