@@ -101,9 +101,10 @@ TEST(DrawingPace, GivesEachEdgeAShareOfTenSecondsAndAtMostHalfASecond) {
 TEST_F(SlowDrawing, ADragonOfFewEdgesTakesHalfASecondForEach) {
     as_user([] {
         draw_slowly(true);
-        build_dragon(2, 25, {pink_button});
+        // From before the build, so that the drawing cannot have begun before the time did.
         QElapsedTimer since_build;
         since_build.start();
+        build_dragon(2, 25, {pink_button});
         QWidget* box = wait_for_modal();
         ASSERT_NE(box, nullptr) << "the drawing did not end";
         ASSERT_EQ(box, completion_box());
