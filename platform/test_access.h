@@ -30,6 +30,10 @@ QWidget* drawing_window_widget();
 QMenu* program_menu(int menu);
 QAction* program_menu_item(int menu, int item);
 
+// Looks at the program's description of its picture now, as the drawing window does a few times a
+// second, instead of waiting for its next look (frame/drawing_reading.cpp). Window thread.
+void look_at_picture_now();
+
 // The dialogs (dialogs/dialog_record.cpp).
 
 // From now on the dialogs take their templates and bitmaps from these resources instead of the

@@ -100,6 +100,17 @@ bool item_enabled(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->isEnabled(); });
 }
 
+QWidget* open_parameters_dialog(int folds, int edge) {
+    on_window([=] {
+        fold_count_shown = folds;
+        edge_length_shown = edge;
+    });
+    choose(dragon_menu, new_item);
+    QWidget* dialog = wait_for_modal();
+    EXPECT_NE(dialog, nullptr) << "the parameters dialog did not open";
+    return dialog;
+}
+
 bool modal_open() {
     return on_window([] { return QApplication::activeModalWidget() != nullptr; });
 }

@@ -48,6 +48,10 @@ void choose(int menu, int item);
 
 bool item_enabled(int menu, int item);
 
+// The parameters dialog opened by "Новый", with the shown fold count and edge length set before
+// it opens; null, with a failure, if it did not open.
+QWidget* open_parameters_dialog(int folds, int edge);
+
 // Clicks "Построить" in the open parameters dialog and chooses "Остановить" the moment the window
 // thread is back from the command, with the request raised: long before the idle loop's next look.
 void build_and_stop_at_once(QWidget* dialog);
