@@ -181,6 +181,8 @@ TEST_F(SvgWriter, RendersToThePixelsOfTheSameEdgesOnTheSurface) {
          {150, 150, white_value, dragon_edges(13, false, 4, 75, 75, 1, every_edge_its_own)}},
         {"gradient, more pieces than a block holds",
          {700, 500, white_value, dragon_edges(19, true, 3, 200, 400, 1, gradient)}},
+        {"gradient, more blocks than are under way at once",
+         {2100, 1750, white_value, dragon_edges(21, false, 4, 702, 361, 1, gradient)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

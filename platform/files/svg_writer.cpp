@@ -54,17 +54,30 @@ public:
         device_.write(start.data(), static_cast<qint64>(start.size()));
     }
 
+    // The description goes on after a shortage of memory, which it cannot be told of; the rest
+    // of its edges are not looked at, and the blocks give their memory back at once.
     void edges(std::span<const PictureEdge> edges) override {
         assert((failed_ || blocks_) && "a description begins with the picture");
-        if (!failed_)
-            failed_ = !blocks_->add(edges);
+        if (failed_)
+            return;
+        try {
+            blocks_->add(edges);
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+            blocks_.reset();
+        }
     }
 
     // Writes what is left and ends the file; false when memory ran short on the way.
     bool finish() {
         assert((failed_ || blocks_) && "a description begins with the picture");
-        if (failed_ || !blocks_->finish())
+        if (failed_)
             return false;
+        try {
+            blocks_->finish();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         device_.write(file_end.data(), static_cast<qint64>(file_end.size()));
         return true;
     }
