@@ -35,20 +35,12 @@ protected:
     }
 };
 
-// A drawing as the parameters dialog sets it, and the description of what it leaves but for the
-// first sentence, which tells the state of the drawing.
+// A drawing, and the description of what it leaves but for the first sentence, which tells the
+// state of the drawing.
 struct DrawingCase {
-    int folds, edge;
-    int colour_button, turn_button;
+    DragonChoices choices;
     const char16_t* told;
 };
-
-// Sets the dialog's choices for the drawing and builds it.
-void build(QWidget* dialog, const DrawingCase& drawing) {
-    click(dialog, drawing.colour_button);
-    click(dialog, drawing.turn_button);
-    click(dialog, build_button);
-}
 
 QString described(const char16_t* state, const char16_t* told) {
     return qt_text(state) + qt_text(told);
@@ -61,19 +53,17 @@ TEST_F(DrawingReadingTest, TellsOfTheEmptySurfaceAfterStartUp) {
 
 TEST_F(DrawingReadingTest, TellsOfAFinishedDrawingItsFoldsEdgesColourAndTurns) {
     const DrawingCase cases[] = {
-        {12, 3, pink_button, alternating_button,
+        {{12, 3, pink_button, alternating_button},
          u". Число сгибов: 12. Ребер: 4096. Длина ребра: 3. Цвет: розовый. Повороты: "
          u"чередовать."},
-        {9, 5, multicolour_button, one_way_button,
+        {{9, 5, multicolour_button, one_way_button},
          u". Число сгибов: 9. Ребер: 512. Длина ребра: 5. Цвет: разноцветный. Повороты: в одну "
          u"сторону."},
     };
     for (const DrawingCase& drawing : cases) {
-        SCOPED_TRACE(drawing.folds);
+        SCOPED_TRACE(drawing.choices.folds);
         as_user([&] {
-            QWidget* dialog = open_parameters_dialog(drawing.folds, drawing.edge);
-            ASSERT_NE(dialog, nullptr);
-            build(dialog, drawing);
+            ASSERT_TRUE(build_dragon(drawing.choices));
             QWidget* box = wait_for_modal();
             ASSERT_EQ(box, completion_box());
             // The drawing ends once its box is closed.
@@ -91,9 +81,7 @@ TEST_F(DrawingReadingTest, TellsOfAFinishedDrawingItsFoldsEdgesColourAndTurns) {
 TEST_F(DrawingReadingTest, TellsOfADrawingUnderWayAndWhereItWasStopped) {
     const QRgb dark_blue = model_pixel(single_colour(4));
     as_user([&] {
-        QWidget* dialog = open_parameters_dialog(23, 1);
-        ASSERT_NE(dialog, nullptr);
-        build(dialog, {23, 1, blue_button, one_way_button, u""});
+        ASSERT_TRUE(build_dragon({23, 1, blue_button, one_way_button}));
         {
             // The renderer stands between its first edge, which ends at 349, 350, and its next.
             const auto held = hold_surface_once_drawn({349, 350}, dark_blue);
@@ -131,11 +119,8 @@ TEST_F(DrawingReadingTest, TellsOfABuildStoppedBeforeItsFirstEdge) {
 }
 
 TEST_F(DrawingReadingTest, ChoicesLeftInACancelledDialogLeaveThePictureAsItWasTold) {
-    const DrawingCase drawing{10, 2, green_button, one_way_button, u""};
     as_user([&] {
-        QWidget* dialog = open_parameters_dialog(drawing.folds, drawing.edge);
-        ASSERT_NE(dialog, nullptr);
-        build(dialog, drawing);
+        ASSERT_TRUE(build_dragon({10, 2, green_button, one_way_button}));
         QWidget* box = wait_for_modal();
         ASSERT_EQ(box, completion_box());
         close_message_box(box);

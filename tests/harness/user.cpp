@@ -111,6 +111,16 @@ QWidget* open_parameters_dialog(int folds, int edge) {
     return dialog;
 }
 
+bool build_dragon(const DragonChoices& choices) {
+    QWidget* dialog = open_parameters_dialog(choices.folds, choices.edge);
+    if (dialog == nullptr)
+        return false;
+    click(dialog, choices.colour_button);
+    click(dialog, choices.turn_button);
+    click(dialog, build_button);
+    return true;
+}
+
 bool modal_open() {
     return on_window([] { return QApplication::activeModalWidget() != nullptr; });
 }
