@@ -8,6 +8,7 @@
 #include "platform/files/svg_writer.h"
 #include "platform/surface/line_raster.h"
 #include "platform/window_services.h"
+#include "tests/harness/drawing.h"
 #include "tests/harness/surface.h"
 #include "tests/harness/svg_rendering.h"
 #include "tests/harness/threads.h"
@@ -266,7 +267,7 @@ void draw_on_surface(const Drawing& drawing) {
     colour_choice = drawing.colour == 0 ? 2 : drawing.colour;
     build_fold_sequence();
     draw_request.store(drawing.stopped ? 0 : 1, std::memory_order_release);
-    run_on_program_thread([] { draw_dragon_picture(); });
+    run_renderer([] { draw_dragon_picture(); });
     draw_request.store(0, std::memory_order_release);
 }
 
