@@ -308,6 +308,12 @@ void write_file(QIODevice& device, const QImage& picture, int level, std::vector
     header[8] = 8;
     header[9] = 2;
     write_chunk(device, "IHDR", {header});
+    // The size of a pixel on paper, as a BMP states it: pixels a metre across and down.
+    unsigned char density[9] = {};
+    put_u32(density, static_cast<std::uint32_t>(picture.dotsPerMeterX()));
+    put_u32(density + 4, static_cast<std::uint32_t>(picture.dotsPerMeterY()));
+    density[8] = 1; // the metre
+    write_chunk(device, "pHYs", {density});
 
     const std::array<unsigned char, 2> stream_header = zlib_header(level);
     uLong adler = bands.front().adler;

@@ -88,17 +88,17 @@ private:
     bool failed_ = false;
 };
 
-const QString edges_unknown =
+} // namespace
+
+const QString untold_edges_reason =
     QStringLiteral("Новый Дракон остановлен до первой линии, а линий прежнего рисунка программа "
                    "уже не помнит. Прежний рисунок можно сохранить в BMP или PNG.");
-
-} // namespace
 
 FileWriteResult write_svg(QIODevice& device, PictureDescription describe) {
     try {
         SvgSink sink(device);
         if (!describe(sink))
-            return {0, edges_unknown, {}};
+            return {0, untold_edges_reason, {}};
         if (!sink.finish())
             return system_refusal(ENOMEM);
     } catch (const std::bad_alloc&) {
