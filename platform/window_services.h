@@ -27,6 +27,19 @@ void program_main();
 // program and ends in its version, which dragon --version prints.
 extern const text_view about_text;
 
+// What the drawing window tells a screen reader of the picture on its surface: a name, and a
+// description of the dragon there (its folds, edges, colour and turns, and whether it is being
+// drawn, was stopped or is finished), both in the program's words.
+struct DrawingDescription {
+    FixedText<40> name;
+    FixedText<200> description;
+};
+
+// Tells the drawing window's name and description as they stand now. The platform asks on the
+// window thread, a few times a second, and announces what changed. False, having told nothing,
+// while a stopped drawing still finishes its edge and the picture cannot be told yet.
+bool describe_drawing(DrawingDescription& description);
+
 // A picture made without a window, as dragon --render FILE asks for it: the choices of the
 // command line, checked by the platform, in the terms of the program state.
 struct PictureRequest {

@@ -110,19 +110,6 @@ bool view_item_checked(int item) {
     return on_window([=] { return view_item(item)->isChecked(); });
 }
 
-void build_dragon(int folds, int edge, std::initializer_list<int> buttons) {
-    on_window([=] {
-        fold_count_shown = folds;
-        edge_length_shown = edge;
-    });
-    choose(dragon_menu, new_item);
-    QWidget* dialog = wait_for_modal();
-    ASSERT_NE(dialog, nullptr) << "no parameters dialog";
-    for (const int button : buttons)
-        click(dialog, button);
-    click(dialog, build_button);
-}
-
 void build_and_stop_at_once(QWidget* dialog) {
     on_window([=] {
         auto* watch = new QTimer;
@@ -139,6 +126,27 @@ void build_and_stop_at_once(QWidget* dialog) {
 
 bool item_enabled(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->isEnabled(); });
+}
+
+QWidget* open_parameters_dialog(int folds, int edge) {
+    on_window([=] {
+        fold_count_shown = folds;
+        edge_length_shown = edge;
+    });
+    choose(dragon_menu, new_item);
+    QWidget* dialog = wait_for_modal();
+    EXPECT_NE(dialog, nullptr) << "the parameters dialog did not open";
+    return dialog;
+}
+
+bool build_dragon(const DragonChoices& choices) {
+    QWidget* dialog = open_parameters_dialog(choices.folds, choices.edge);
+    if (dialog == nullptr)
+        return false;
+    click(dialog, choices.colour_button);
+    click(dialog, choices.turn_button);
+    click(dialog, build_button);
+    return true;
 }
 
 bool modal_open() {
