@@ -8,8 +8,8 @@
 #include "engine/renderer.h"
 #include "engine/turn_rule.h"
 #include "platform/window_services.h"
+#include "tests/harness/drawing.h"
 #include "tests/harness/surface.h"
-#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -85,17 +85,18 @@ RecordedEdges told_edges() {
     return recorded;
 }
 
-// The renderer's picture on one core, from the table that the generator builds.
+// The renderer's picture on one core, from the table that the generator builds, each drawing run
+// as the idle loop runs it, so that the drawing window leaves the renderer's notes alone meanwhile.
 void draw_on_one_core() {
     build_fold_sequence();
     draw_request.store(1, std::memory_order_release);
-    run_on_program_thread([] { draw_dragon_picture(); });
+    run_renderer([] { draw_dragon_picture(); });
     draw_request.store(0, std::memory_order_release);
 }
 
 void draw_in_bands() {
     prepare_turn_rule();
-    run_on_program_thread(draw_rule_picture);
+    run_renderer(draw_rule_picture);
 }
 
 std::vector<Banded> drawings() {
