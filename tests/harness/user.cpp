@@ -17,13 +17,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace harness {
 
@@ -80,6 +83,23 @@ void choose(int menu, int item) {
                 action->trigger();
         });
     });
+}
+
+void press_in_frame(QKeyCombination key) {
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    on_window([=] {
+        QMainWindow* frame = platform::frame();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QTimer::singleShot(1, frame, [frame, key, handled] {
+            QTest::keyClick(frame->windowHandle(), key.key(), key.keyboardModifiers());
+            handled->store(true);
+        });
+    });
+    ASSERT_TRUE(wait_until([&] {
+        return handled->load() || QApplication::activeModalWidget() != nullptr ||
+               QThread::currentThread()->loopLevel() > 0;
+    })) << "the key was never handled";
 }
 
 void build_and_stop_at_once(QWidget* dialog) {

@@ -11,6 +11,7 @@
 #include "platform/surface/surface_lock.h"
 #include "tests/harness/threads.h"
 
+#include <QKeyCombination>
 #include <QPoint>
 #include <QRgb>
 
@@ -47,6 +48,12 @@ void start_program(int size_button_id);
 void choose(int menu, int item);
 
 bool item_enabled(int menu, int item);
+
+// Presses the key in the frame, made the active window, as the window system delivers it: from a
+// timer, as choose runs its command, so that a command that the key sets off runs from the event
+// loop and not inside this call. Returns once the key has been handled, or has set off a command
+// that runs a loop of its own (a modal window's, or one that waits).
+void press_in_frame(QKeyCombination key);
 
 // Clicks "Построить" in the open parameters dialog and chooses "Остановить" the moment the window
 // thread is back from the command, with the request raised: long before the idle loop's next look.
