@@ -7,7 +7,7 @@
 #include "platform/frame/file_dialogs.h"
 #include "platform/frame/frame.h"
 #include "platform/frame/message_boxes.h"
-#include "platform/frame/own_frame.h"
+#include "platform/frame/modal_frame.h"
 #include "platform/frame/print_dialog.h"
 #include "platform/frame/surface_copy.h"
 #include "platform/threads.h"
@@ -129,7 +129,7 @@ void command_print(std::int32_t /*item_state*/) {
         QPrintDialog dialog(&printer, platform::frame());
         dialog.setWindowTitle(platform::print_caption);
         platform::configure_print_dialog(dialog);
-        platform::give_own_frame(dialog);
+        platform::keep_modal_window_in_reach(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
         platform::print_surface(printer);
