@@ -1,8 +1,10 @@
 // The frame and what it shows besides its menus: the status bar, the frame shown maximised as
 // asked before it existed, the process's end when the frame closes, the one drawing window with
-// its title and icon, the message box over the frame, and the About text that the frame keeps.
+// its title and icon and its size restored from maximised, the message box over the frame, and the
+// About text that the frame keeps.
 #include "platform/frame/frame.h"
 #include "platform/frame/message_boxes.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/harness/modal_windows.h"
 #include "tests/harness/surface.h"
@@ -15,9 +17,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <atomic>
@@ -90,6 +96,58 @@ TEST(DrawingWindow, HasItsTitleWithoutTrailingBlanksAndTheChildIcon) {
     // Closing the drawing window is refused: it lives as long as the program.
     child->close();
     EXPECT_TRUE(child->isVisible());
+}
+
+// Restored from maximised by its button, the drawing window shows its whole surface, or as much
+// of it as the frame has room for, across and down: the window had no size of its own before.
+using RestoredDrawingWindow = SurfaceTest;
+
+TEST_F(RestoredDrawingWindow, ShowsTheSurfaceAsFarAsTheFrameHasRoom) {
+    QMdiSubWindow* child = platform::frame()->findChild<QMdiSubWindow*>();
+    ASSERT_NE(child, nullptr);
+    auto* view = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
+    ASSERT_NE(view, nullptr);
+    // Larger than the frame can ever be: larger than the screen.
+    const QSize screen = child->screen()->size();
+    struct SizeCase {
+        const char* what;
+        QSize surface;
+        bool whole_across, whole_down;
+    };
+    const SizeCase cases[] = {
+        {"a surface with room to spare", {300, 200}, true, true},
+        {"a surface wider than the frame", {screen.width() + 100, 150}, false, true},
+        {"a surface taller than the frame", {120, screen.height() + 100}, true, false},
+        {"a surface larger both ways", screen + QSize(300, 200), false, false},
+    };
+    for (const SizeCase& size_case : cases) {
+        SCOPED_TRACE(size_case.what);
+        give_surface(size_case.surface.width(), size_case.surface.height());
+        child->showMaximized();
+        ASSERT_TRUE(wait_until([&] { return child->isMaximized(); }));
+        // The frame's room for the window: what it fills maximised.
+        const QSize room = child->size();
+        child->showNormal();
+        // Once the window has taken its size: the whole surface in its view where it has room,
+        // and the frame's whole room where it has not.
+        const QSize surface = view->widget()->size();
+        const auto shows_the_surface = [&] {
+            const QSize viewport = view->viewport()->size();
+            const bool across = size_case.whole_across ? viewport.width() == surface.width()
+                                                       : child->width() == room.width();
+            const bool down = size_case.whole_down ? viewport.height() == surface.height()
+                                                   : child->height() == room.height();
+            return across && down;
+        };
+        EXPECT_TRUE(wait_until(shows_the_surface))
+            << "the window is " << child->width() << " x " << child->height() << ", its view "
+            << view->viewport()->width() << " x " << view->viewport()->height();
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(child->geometry()));
+        EXPECT_EQ(view->horizontalScrollBar()->isVisible(), !size_case.whole_across);
+        EXPECT_EQ(view->verticalScrollBar()->isVisible(), !size_case.whole_down);
+    }
+    child->showMaximized();
+    EXPECT_TRUE(wait_until([&] { return child->isMaximized(); }));
 }
 
 TEST(MessageBox, ShowsTextAndCaptionWithOneOkButtonAndWaitsForIt) {
