@@ -5,7 +5,6 @@
 #include "platform/surface/full_screen_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/harness/area_mean.h"
 #include "tests/harness/drawing.h"
 #include "tests/harness/files.h"
 #include "tests/harness/modal_windows.h"
@@ -23,7 +22,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <ios>
 
@@ -32,13 +30,6 @@ namespace {
 using namespace harness;
 
 using FullScreen = ProgramFrameTest;
-
-QImage shown_on_screen(QWidget* view) {
-    return view->screen()
-        ->grabWindow(view->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // Serves events until the view shows the colour at the point.
 bool view_shows(QWidget* view, QPoint point, colour_value colour) {
@@ -86,22 +77,6 @@ TEST_F(FullScreen, FullScreenStretchesTheSurfaceOverTheScreen) {
 
     command_full_screen(0);
     EXPECT_TRUE(full_screen_closed());
-}
-
-// The picture that the full-screen view should show for a copy of the surface, worked out here:
-// each screen pixel the mean of the surface pixels under it.
-QImage expected_full_screen(const QImage& surface, QSize screen) {
-    QImage expected(screen, QImage::Format_RGB32);
-    const auto source_at = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<std::uint32_t>(surface.pixel(x, y));
-    };
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x)
-            expected.setPixel(x, y,
-                              area_mean_pixel(source_at, surface.width(), surface.height(),
-                                              screen.width(), screen.height(), x, y));
-    }
-    return expected;
 }
 
 // Serves events until the view shows the expected picture; names a few pixels that differ if it
@@ -167,7 +142,7 @@ TEST_F(FullScreen, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
         QWidget* view = open_full_screen();
         ASSERT_NE(view, nullptr);
         const QSize screen = view->screen()->geometry().size();
-        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+        EXPECT_TRUE(view_shows_picture(view, area_scaled(surface_copy(), screen)));
 
         // A line across, one down and one pixel, each 1 pixel thin, in the last column too.
         const int right = surface_case.size.width() - 1;
@@ -184,7 +159,7 @@ TEST_F(FullScreen, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
             line_to(right / 3, bottom - 1);
         });
         platform::flush_surface_changes();
-        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+        EXPECT_TRUE(view_shows_picture(view, area_scaled(surface_copy(), screen)));
 
         command_full_screen(0);
         EXPECT_TRUE(full_screen_closed());

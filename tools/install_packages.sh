@@ -9,7 +9,7 @@ set -euo pipefail
 # session; libwayland-dev and pkgconf: the program asks the Wayland compositor whether it answers.
 # zlib1g-dev: zlib, which the program's own PNG encoder compresses with.
 # qt6-base-private-dev: Qt's native interface, through which a window that closes on Wayland
-# clears its surface first.
+# clears its surface first, and the full-screen view learns its size in the screen's pixels.
 build_packages=(g++ cmake make pkgconf qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
                 libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n zlib1g-dev
                 qt6-base-private-dev)

@@ -6,6 +6,7 @@
 #include "platform/surface/surface_lock.h"
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
+#include "tests/harness/area_mean.h"
 #include "tests/harness/threads.h"
 
 #include <QApplication>
@@ -76,6 +77,27 @@ QRgb shown_at(int x, int y) {
     QWidget* window = widget->window();
     const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
     return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+}
+
+QImage shown_on_screen(QWidget* window) {
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage area_scaled(const QImage& picture, QSize size) {
+    QImage scaled(size, QImage::Format_RGB32);
+    const auto source_at = [&](std::int32_t x, std::int32_t y) {
+        return static_cast<std::uint32_t>(picture.pixel(x, y));
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            scaled.setPixel(x, y,
+                            area_mean_pixel(source_at, picture.width(), picture.height(),
+                                            size.width(), size.height(), x, y));
+    }
+    return scaled;
 }
 
 QImage as_image(const Picture& picture) {
