@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 
 #include <cerrno>
 #include <chrono>
@@ -105,13 +104,25 @@ bool is_root() {
 constexpr const char* needs_root =
     "needs root, to act as another user (nobody) and to give files to that user; run as root";
 
-// Runs a command as the user nobody, through runuser, as a user on the machine would.
+// Runs a command as the user nobody, through runuser, as a user on the machine would. Spawned, not
+// started through QProcess, whose clone() the thread sanitizer takes for a fork: it resets its
+// books in the child, which shares this process's memory, and then reports races on hand-overs
+// that a mutex orders (the PNG encoder's, when the test saves a picture next).
 void run_as_nobody(const QStringList& command) {
-    QProcess process;
-    process.start(QStringLiteral("runuser"), QStringList{"-u", "nobody", "--"} + command);
-    ASSERT_TRUE(process.waitForFinished(30000)) << command.join(' ').toStdString();
-    ASSERT_EQ(process.exitCode(), 0)
-        << command.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
+    std::vector<QByteArray> words{"runuser", "-u", "nobody", "--"};
+    for (const QString& word : command)
+        words.push_back(word.toUtf8());
+    std::vector<char*> arguments;
+    for (QByteArray& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    pid_t child = 0;
+    int status = 0;
+    ASSERT_EQ(::posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ), 0)
+        << command.join(' ').toStdString();
+    ASSERT_EQ(::waitpid(child, &status, 0), child) << command.join(' ').toStdString();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << command.join(' ').toStdString() << ": status " << status;
 }
 
 int remove_entry(const char* path, const struct stat*, int kind, FTW*) {

@@ -181,14 +181,18 @@ SurfaceNotifier& surface_notifier() {
     return *notifier;
 }
 
-QImage surface_image(const SurfaceReadLock& lock) {
+QImage surface_image(const SurfaceReadLock& lock, int pixels_per_metre) {
     assert(lock.taken() && "reading the surface without taking it");
     (void)lock;
     const Raster& surface = drawing_surface;
     if (surface.pixels == nullptr)
         return {};
-    return QImage(reinterpret_cast<const uchar*>(surface.pixels), surface.width, surface.height,
-                  surface.stride * 4, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<const uchar*>(surface.pixels), surface.width, surface.height,
+                 surface.stride * 4, QImage::Format_RGB32);
+    // The image is the pixels' only holder, which takes the size without copying them.
+    image.setDotsPerMeterX(pixels_per_metre);
+    image.setDotsPerMeterY(pixels_per_metre);
+    return image;
 }
 
 QImage copy_surface(const SurfaceReadLock& lock, const QRect& part) {

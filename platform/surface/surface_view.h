@@ -31,10 +31,16 @@ SurfaceNotifier& surface_notifier();
 // while there is no surface. Only with the surface taken for reading.
 QImage copy_surface(const SurfaceReadLock& lock, const QRect& part = QRect());
 
+// The size of the surface's pixels on paper, which its images carry and its picture files state:
+// 3937 a metre (100 dpi), as Qt gives an image where no screen says otherwise. Set on every image,
+// so that a picture saved in the window prints at the size of one made without it.
+constexpr int surface_pixels_per_metre = 3937;
+
 // The surface's own pixels as a read-only image, not a copy, for a reader that works on them in
 // place (the full-screen view scales them straight from there; a picture file is written from
-// them); a null image while there is no surface. Valid only while the lock lives: never keep it.
-QImage surface_image(const SurfaceReadLock& lock);
+// them), with the size of its pixels on paper; a null image while there is no surface. Valid
+// only while the lock lives: never keep it.
+QImage surface_image(const SurfaceReadLock& lock, int pixels_per_metre = surface_pixels_per_metre);
 
 // The size of the surface; empty while there is none.
 QSize surface_size(const SurfaceReadLock& lock);

@@ -220,10 +220,14 @@ def png_as_bmp(path):
     return bmp
 
 
-def svg_as_png(path):
-    """An SVG rendered at scale 1 by an independent renderer, rsvg-convert."""
+def svg_as_png(path, size=None, background=None):
+    """An SVG rendered by an independent renderer, rsvg-convert: at scale 1, or at exactly the
+    size of pixels (width, height) that its view box holds, for one whose size is in millimetres;
+    on a background colour ("#rrggbb") where it has none of its own."""
     rendered = path + ".png"
-    tool_output(["rsvg-convert", "-o", rendered, path])
+    options = ["-w", str(size[0]), "-h", str(size[1])] if size else []
+    options += ["-b", background] if background else []
+    tool_output(["rsvg-convert", *options, "-o", rendered, path])
     return rendered
 
 
@@ -245,11 +249,14 @@ class Checker:
         self.path = path
         self.boxes = {}
 
-    def check(self, arguments, picture, stopped=False, keep_artefacts=False):
+    def check(self, arguments, picture, stopped=False, keep_artefacts=False, action=None):
         """Whether the picture (BMP or PNG) is the finished dragon, or with stopped that of a
         drawing stopped part way. Kept artefacts: the expected picture and the differences,
-        beside the picture as NAME-expected.bmp and NAME-diff.bmp."""
-        command = [self.path, *arguments, "--check-stopped" if stopped else "--check", picture]
+        beside the picture as NAME-expected.bmp and NAME-diff.bmp. Another action checks
+        something else of the file: --check-density the size of a pixel that a BMP or a PNG
+        states, --check-plotter the paths of an SVG for a plotter."""
+        action = action or ("--check-stopped" if stopped else "--check")
+        command = [self.path, *arguments, action, picture]
         if keep_artefacts:
             base = os.path.splitext(picture)[0]
             command += ["--expected-out", base + "-expected.bmp", "--diff-out", base + "-diff.bmp"]

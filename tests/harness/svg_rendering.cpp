@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -11,7 +13,22 @@ extern char** environ;
 
 namespace harness {
 
-RenderedSvg render_svg(const QByteArray& svg) {
+namespace {
+
+// rsvg-convert's command line for the rendering, without the last argument, the file.
+std::vector<QByteArray> renderer_command(const QString& png_path, const SvgRendering& rendering) {
+    std::vector<QByteArray> command = {"rsvg-convert", "-o", QFile::encodeName(png_path)};
+    if (rendering.width > 0)
+        command.insert(command.end(), {"-w", QByteArray::number(rendering.width), "-h",
+                                       QByteArray::number(rendering.height)});
+    if (!rendering.background.isEmpty())
+        command.insert(command.end(), {"-b", rendering.background});
+    return command;
+}
+
+} // namespace
+
+RenderedSvg render_svg(const QByteArray& svg, const SvgRendering& rendering) {
     RenderedSvg rendered;
     QTemporaryDir folder;
     const QString svg_path = folder.filePath(QStringLiteral("picture.svg"));
@@ -28,13 +45,15 @@ RenderedSvg render_svg(const QByteArray& svg) {
     // then this process's books. After that it reports races on hand-overs that a mutex orders
     // (the SVG writer's blocks), or ends the process at its next thread when others were running.
     // posix_spawnp clones inside the C library, where the sanitizer does not step in.
-    QByteArray png_name = QFile::encodeName(png_path), svg_name = QFile::encodeName(svg_path);
-    char program[] = "rsvg-convert";
-    char output_option[] = "-o";
-    char* arguments[] = {program, output_option, png_name.data(), svg_name.data(), nullptr};
+    std::vector<QByteArray> command = renderer_command(png_path, rendering);
+    command.push_back(QFile::encodeName(svg_path));
+    std::vector<char*> arguments;
+    for (QByteArray& argument : command)
+        arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
     pid_t child = 0;
     int status = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0 ||
+    if (posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0 ||
         waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         rendered.problem = "rsvg-convert (librsvg2-bin) failed";
         return rendered;
