@@ -1,7 +1,7 @@
 // The frame and what it shows besides its menus: the status bar, the frame shown maximised as
 // asked before it existed, the process's end when the frame closes, the one drawing window with
-// its title and icon and its size restored from maximised, the message box over the frame, and the
-// About text that the frame keeps.
+// its title and icon and its size restored from maximised, the message box over the frame, the
+// boxes that Escape closes, and the About text that the frame keeps.
 #include "platform/frame/frame.h"
 #include "platform/frame/message_boxes.h"
 #include "platform/test_access.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
@@ -25,9 +26,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -179,6 +182,39 @@ TEST(MessageBox, ShowsTextAndCaptionWithOneOkButtonAndWaitsForIt) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(parent, platform::frame());
     EXPECT_EQ(result, 1);
+}
+
+// Escape closes every box, as its one button does: the message box, the box of a failure and
+// the About box.
+TEST(MessageBox, EscapeClosesEachBox) {
+    struct BoxCase {
+        const char* what;
+        std::function<void()> show;
+    };
+    const BoxCase cases[] = {
+        {"the message box",
+         [] {
+             run_on_program_thread(
+                 [] { message_box(u"Новый Дракон построен", u"KSORTA", message_box_ok); });
+         }},
+        {"the box of a failure",
+         [] { platform::show_failure(QStringLiteral("Сохранить"), QStringLiteral("Нет места")); }},
+        {"the About box", [] { command_about(0); }},
+    };
+    for (const BoxCase& box_case : cases) {
+        SCOPED_TRACE(box_case.what);
+        bool open_after_escape = true;
+        act_on_next_modal(
+            [&](QWidget* box) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                open_after_escape = box->isVisible();
+            },
+            [](QWidget* box) {
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+            });
+        box_case.show();
+        EXPECT_FALSE(open_after_escape);
+    }
 }
 
 TEST(AboutText, KeepsLinesAndDropsTrailingBlanks) {
