@@ -310,15 +310,18 @@ TEST_F(Program, EveryItemsKeyRunsItsCommand) {
             continue;
         SCOPED_TRACE(command.name);
         as_user([&] {
-            EXPECT_EQ(on_window([&] { return menu_item(command.menu, command.item)->shortcut(); }),
-                      QKeySequence(command.key));
+            // Compared as the menu writes them, so that a failure reads as keys.
+            EXPECT_EQ(on_window([&] {
+                          return menu_item(command.menu, command.item)->shortcut().toString();
+                      }),
+                      QKeySequence(command.key).toString());
             press_in_frame(command.key);
             command.see_and_close();
             ASSERT_TRUE(commands_done());
         });
     }
-    EXPECT_EQ(on_window([] { return menu_item(dragon_menu, exit_item)->shortcut(); }),
-              QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(on_window([] { return menu_item(dragon_menu, exit_item)->shortcut().toString(); }),
+              QKeySequence(Qt::CTRL | Qt::Key_Q).toString());
 }
 
 // While a dragon is drawn, the keys of "Новый", "Сохранить" and "Печать" do nothing, as their
