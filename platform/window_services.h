@@ -39,6 +39,19 @@ void program_main();
 // program and ends in its version, which dragon --version prints.
 extern const text_view about_text;
 
+// What the drawing window tells a screen reader of the picture on its surface: a name, and a
+// description of the dragon there (its folds, edges, colour and turns, and whether it is being
+// drawn, was stopped or is finished), both in the program's words.
+struct DrawingDescription {
+    FixedText<40> name;
+    FixedText<200> description;
+};
+
+// Tells the drawing window's name and description as they stand now. The platform asks on the
+// window thread, a few times a second, and announces what changed. False, having told nothing,
+// while a stopped drawing still finishes its edge and the picture cannot be told yet.
+bool describe_drawing(DrawingDescription& description);
+
 // A picture made without a window, as dragon --render FILE asks for it: the choices of the
 // command line, checked by the platform, in the terms of the program state.
 struct PictureRequest {
@@ -127,6 +140,12 @@ protected:
 // before its first edge. The platform calls it on the window thread for the save command, and
 // on render_picture's thread for the picture made without a window.
 bool describe_picture(PictureSink& sink);
+
+// The number of edges of the drawing under way, for the pace of a slow drawing: those of the
+// sequence while draw_request is raised, and 0 when it is not, before a drawing and once it has
+// been stopped or has ended. The platform asks it on the thread that draws, whenever the surface
+// is cleared and while a slow drawing waits for its next edge.
+std::int32_t edges_of_drawing_under_way();
 
 // ---------------------------------------------------------------------------------------------
 // Windows.
@@ -251,7 +270,8 @@ void run_events_until(bool (*condition)());
 
 // ---------------------------------------------------------------------------------------------
 // The inline drawing calls: each takes the surface unless this thread has it already, and works
-// on the raster; line_to also releases the surface after its line when a reader waits for it.
+// on the raster; line_to also releases the surface after its line when a reader waits for it, or
+// the pace of a slow drawing, which waits between two lines as the surface is taken again.
 
 namespace platform {
 // The surface's pixels and pen. Only the thread that has the surface taken touches it.
@@ -273,5 +293,5 @@ extern Raster drawing_surface;
     platform::take_surface_unless_taken();
     platform::draw_line_from_pen(platform::drawing_surface, x, y);
     if (platform::readers_waiting.load(std::memory_order_relaxed) != 0) [[unlikely]]
-        platform::release_surface();
+        platform::release_surface_after_line();
 }

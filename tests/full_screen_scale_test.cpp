@@ -62,7 +62,7 @@ TEST_F(FullScreenAtScale, EachScreenPixelShowsTheMeanOfTheSurfacePixelsItCovers)
         QWidget* view = platform::full_screen_view();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-        const QImage expected = area_scaled(surface_copy(), screen_pixels);
+        const QImage expected = area_mean_scaled(surface_copy(), screen_pixels);
         // What the screen shows of the view, as far as it is read back, is that picture.
         std::string difference = "nothing shown";
         EXPECT_TRUE(wait_until(

@@ -142,24 +142,10 @@ TEST_F(FullScreen, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
         QWidget* view = open_full_screen();
         ASSERT_NE(view, nullptr);
         const QSize screen = view->screen()->geometry().size();
-        EXPECT_TRUE(view_shows_picture(view, area_scaled(surface_copy(), screen)));
+        EXPECT_TRUE(view_shows_picture(view, area_mean_scaled(surface_copy(), screen)));
 
-        // A line across, one down and one pixel, each 1 pixel thin, in the last column too.
-        const int right = surface_case.size.width() - 1;
-        const int bottom = surface_case.size.height() - 1;
-        run_on_program_thread([=] {
-            set_pen_colour(new_block_colour);
-            move_pen_to(3, bottom / 3);
-            line_to(right / 2, bottom / 3);
-            set_pen_colour(last_column_colour);
-            move_pen_to(right, 1);
-            line_to(right, bottom / 2);
-            set_pen_colour(diagonal_colour);
-            move_pen_to(right / 3, bottom - 1);
-            line_to(right / 3, bottom - 1);
-        });
-        platform::flush_surface_changes();
-        EXPECT_TRUE(view_shows_picture(view, area_scaled(surface_copy(), screen)));
+        draw_thin_lines(surface_case.size.width(), surface_case.size.height());
+        EXPECT_TRUE(view_shows_picture(view, area_mean_scaled(surface_copy(), screen)));
 
         command_full_screen(0);
         EXPECT_TRUE(full_screen_closed());

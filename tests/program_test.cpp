@@ -66,16 +66,6 @@ QString item_text(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->text(); });
 }
 
-// The parameters dialog opened by "Новый", with the shown values set before it opens.
-QWidget* open_parameters_dialog(int folds, int edge) {
-    on_window([=] {
-        fold_count_shown = folds;
-        edge_length_shown = edge;
-    });
-    choose(dragon_menu, new_item);
-    return wait_for_modal();
-}
-
 // Looks at draw_request from a thread of its own, as fast as it can, and notes what the sequence
 // holds at the first look that finds the request raised: the moment it goes up.
 class RequestWatch {

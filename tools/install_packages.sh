@@ -22,10 +22,13 @@ package_packages=(dpkg-dev file)
 # librsvg2-bin: rsvg-convert, the independent renderer that the SVG files and the scalable icon
 # are checked with; mandoc: a second reader of the manual page, stricter than man's; xclip: the X
 # selection, which tells the end-to-end run what a field of a dialog holds; python3-numpy: the
-# benchmark's numpy script, which draws the dragon without the program.
+# benchmark's numpy script, which draws the dragon without the program; dbus-daemon,
+# at-spi2-core, python3-gi and gir1.2-atspi-2.0: a session bus, the accessibility bus on it, and
+# libatspi in Python, through which the accessibility run reads the program as a screen reader.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3 python3-pil lintian man-db weston desktop-file-utils
-               appstream appstream-compose librsvg2-bin mandoc xclip python3-numpy)
+               appstream appstream-compose librsvg2-bin mandoc xclip python3-numpy
+               dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

@@ -2,6 +2,7 @@
 // area for the life of the program, with the calls that open it, size its surface, title it, make
 // it the drawing target and set its state or the frame's.
 #include "platform/dialog_services.h"
+#include "platform/frame/drawing_reading.h"
 #include "platform/frame/drawing_scroll_area.h"
 #include "platform/frame/frame.h"
 #include "platform/frame/frame_style.h"
@@ -176,6 +177,7 @@ bool open_graphics_window(std::int32_t unit, text_view /*file_name*/, text_view 
         state.scroll_area->setBackgroundRole(QPalette::Dark);
         state.scroll_area->setWidgetResizable(false);
         state.scroll_area->setWidget(platform::create_surface_widget());
+        platform::keep_picture_described(*state.scroll_area);
         state.drawing_window = new DrawingSubWindow;
         state.drawing_window->setWidget(state.scroll_area);
         state.drawing_window->setWindowTitle(shown_title);

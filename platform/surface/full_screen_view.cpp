@@ -2,7 +2,7 @@
 // the surface changes, under the frame's title.
 #include "platform/surface/full_screen_view.h"
 
-#include "platform/surface/area_scale.h"
+#include "platform/surface/scaled_copy.h"
 #include "platform/surface/surface_view.h"
 
 #include <QCloseEvent>
@@ -20,7 +20,6 @@
 #include <qpa/qplatformwindow.h>
 
 #include <algorithm>
-#include <cstdint>
 
 namespace platform {
 
@@ -28,8 +27,7 @@ namespace {
 
 // The surface stretched over the whole screen, each screen pixel the mean of the surface pixels
 // under it, so that every line of the picture leaves its trace however much the screen is
-// smaller. The view keeps the picture at the screen's size, scaled straight from the surface, and
-// brings up to date only the screen pixels that cover what the surface announces as new: it
+// smaller. The view keeps the picture at the screen's size in a scaled copy of the surface, which
 // follows a drawing as it grows, and painting never waits for the drawing thread.
 class FullScreenView : public QWidget {
 public:
@@ -53,25 +51,26 @@ protected:
     void paintEvent(QPaintEvent*) override {
         // The window system may give the window its size in its own pixels after the widget has
         // its size in units, which then does not change: the picture follows it here.
-        if (shown_.size() != screen_pixels()) {
+        if (shown_.picture().size() != screen_pixels()) {
             const SurfaceReadLock lock;
-            scale_whole(lock);
+            shown_.scale_whole(lock, screen_pixels());
         }
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
         painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
         const QRectF whole(QPointF(0, 0), QSizeF(size()) * ratio);
-        if (shown_.isNull()) {
+        const QImage& picture = shown_.picture();
+        if (picture.isNull()) {
             painter.fillRect(whole, Qt::black);
             return;
         }
-        painter.drawImage(QPoint(0, 0), shown_);
-        painter.fillRect(whole.adjusted(shown_.width(), 0, 0, 0), Qt::black);
-        painter.fillRect(whole.adjusted(0, shown_.height(), 0, 0), Qt::black);
+        painter.drawImage(QPoint(0, 0), picture);
+        painter.fillRect(whole.adjusted(picture.width(), 0, 0, 0), Qt::black);
+        painter.fillRect(whole.adjusted(0, picture.height(), 0, 0), Qt::black);
     }
 
     void resizeEvent(QResizeEvent*) override {
-        if (shown_.size() == screen_pixels())
+        if (shown_.picture().size() == screen_pixels())
             return;
         const SurfaceReadLock lock;
         scale_whole(lock);
@@ -123,52 +122,22 @@ private:
         return window->geometry().size() * window->devicePixelRatio();
     }
 
-    // Scales the whole surface anew, at the view's size.
+    // Scales the whole surface anew, at the view's size in the screen's pixels, which the paint
+    // puts one to one on the screen's.
     void scale_whole(const SurfaceReadLock& lock) {
-        const QImage surface = surface_image(lock);
-        const QSize target = screen_pixels();
-        if (surface.isNull() || target.isEmpty()) {
-            shown_ = QImage();
-            update();
-            return;
-        }
-        if (shown_.size() != target)
-            shown_ = QImage(target, QImage::Format_RGB32);
-        if (!scale_.scales(surface.width(), surface.height(), target.width(), target.height()))
-            scale_ = AreaScale(surface.width(), surface.height(), target.width(), target.height());
-        scale_part(surface, Area{0, 0, target.width() - 1, target.height() - 1});
-    }
-
-    // From the surface's own pixels, which the caller has taken for reading.
-    void scale_part(const QImage& surface, const Area& part) {
-        scale_.scale(reinterpret_cast<const std::uint32_t*>(surface.constBits()),
-                     surface.bytesPerLine() / 4, reinterpret_cast<std::uint32_t*>(shown_.bits()),
-                     shown_.bytesPerLine() / 4, part);
-        // In the widget's own units, a pixel wider all round for their rounding.
-        const qreal ratio = devicePixelRatioF();
-        update(QRectF(part.left / ratio, part.top / ratio, (part.right - part.left + 1) / ratio,
-                      (part.bottom - part.top + 1) / ratio)
-                   .toAlignedRect()
-                   .adjusted(-1, -1, 1, 1));
+        shown_.scale_whole(lock, screen_pixels());
+        update();
     }
 
     // Called while the repaint timer has the surface taken for reading.
     void take_changes(const QRect& area) {
         const SurfaceReadLock lock;
-        const QImage surface = surface_image(lock);
-        if (shown_.isNull() || surface.isNull() ||
-            !scale_.scales(surface.width(), surface.height(), shown_.width(), shown_.height())) {
-            scale_whole(lock);
-            return;
-        }
-        const Area part =
-            scale_.target_area_of(Area{area.left(), area.top(), area.right(), area.bottom()});
-        if (!part.empty())
-            scale_part(surface, part);
+        const QRect part = shown_.take_changes(lock, area);
+        if (!part.isEmpty())
+            update(widget_area_of(part, devicePixelRatioF()));
     }
 
-    AreaScale scale_;
-    QImage shown_;
+    ScaledCopy shown_;
 };
 
 FullScreenView* shown_view = nullptr;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "platform/surface/surface_lock.h"
+#include "platform/surface/surface_zoom.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QRect>
 
 #include <cstddef>
@@ -53,5 +55,23 @@ QWidget* create_surface_widget();
 // cannot be had (not positive, or too large to allocate) keeps the surface as it was: false.
 // Window thread.
 bool resize_surface(int width, int height);
+
+// The zoom of the surface's widget: one to one at first, and kept for a new surface. At a new
+// zoom the widget takes the surface's size at it. Window thread.
+Zoom surface_zoom();
+void set_surface_zoom(Zoom zoom);
+
+// The zoom at which the widget shows the whole surface in a room of the size, in the widget's
+// own units.
+Zoom surface_zoom_to_fit(QSize room);
+
+// The point of the surface, in its pixels with their fractions, that a point of the widget shows
+// at its zoom, and the other way round. Window thread.
+QPointF surface_point_at(QPointF widget_point);
+QPointF widget_point_of(QPointF surface_point);
+
+// The part of a widget, in its own units, that shows an area given in the screen's pixels, a
+// unit wider all round for their rounding: what a widget asks to repaint for it.
+QRect widget_area_of(const QRect& screen_pixels, qreal device_pixel_ratio);
 
 } // namespace platform

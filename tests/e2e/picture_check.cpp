@@ -16,7 +16,16 @@
 //   With --check or --check-stopped, --expected-out FILE and --diff-out FILE keep the expected
 //   picture and a picture of the differences for a look afterwards.
 //
+//   dragon_picture_check --of PICTURE VIEW
+//   VIEW: --scaled-view SHOT        SHOT, a screenshot of the drawing window from the top left
+//                                   corner of what it shows, is the whole PICTURE scaled by
+//                                   area, then the window's background
+//         --squares-view SHOT --side K --pixel X,Y --at X,Y
+//                                   SHOT shows PICTURE in squares of K by K pixels, the square
+//                                   of its pixel --pixel covering the shot's pixel --at
+//
 // Exit status: 0 when the check holds, 1 when it does not, 2 for a wrong command line.
+#include "tests/e2e/view_checks.h"
 #include "tests/harness/expected_picture.h"
 #include "tests/harness/picture_files.h"
 #include "tests/harness/plotter_lines.h"
@@ -41,6 +50,11 @@ struct Options {
     std::string file;
     std::string expected_out;
     std::string diff_out;
+    // A view's check: the picture it shows, and the squares' side and where one of them lies.
+    std::string view_of;
+    int side = 1;
+    Point pixel{0, 0};
+    Point at{0, 0};
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -51,7 +65,9 @@ struct Options {
                  "       [--start X,Y]\n"
                  "       [--dpi D] (--write-expected FILE | --check FILE | --check-stopped FILE\n"
                  "       | --check-density FILE | --check-plotter FILE | --bounds)\n"
-                 "       [--expected-out FILE] [--diff-out FILE]\n",
+                 "       [--expected-out FILE] [--diff-out FILE]\n"
+                 "   or: dragon_picture_check --of PICTURE (--scaled-view SHOT |\n"
+                 "       --squares-view SHOT --side K --pixel X,Y --at X,Y)\n",
                  problem.c_str());
     std::exit(2);
 }
@@ -81,6 +97,33 @@ std::pair<long long, long long> number_pair(const std::string& text, char separa
     return {number(text.substr(0, joint)), number(text.substr(joint + 1))};
 }
 
+Point point_in(const std::string& text, const char* what) {
+    const auto [x, y] = number_pair(text, ',', 0, 1 << 16, what);
+    return Point{x, y};
+}
+
+// The options of a view's check, which names no dragon.
+Options parse_view(Options options, std::map<std::string, std::string> values) {
+    if (!values.count("--of"))
+        usage("--of is missing");
+    options.view_of = values["--of"];
+    values.erase("--of");
+    if (options.action == "--squares-view") {
+        for (const char* required : {"--side", "--pixel", "--at"})
+            if (!values.count(required))
+                usage(std::string(required) + " is missing");
+        options.side = number_in(values["--side"], 1, 64, "--side");
+        options.pixel = point_in(values["--pixel"], "--pixel");
+        options.at = point_in(values["--at"], "--at");
+        values.erase("--side");
+        values.erase("--pixel");
+        values.erase("--at");
+    }
+    if (!values.empty())
+        usage("unknown option " + values.begin()->first);
+    return options;
+}
+
 Options parse(int argc, char** argv) {
     std::map<std::string, std::string> values;
     Options options;
@@ -94,8 +137,8 @@ Options parse(int argc, char** argv) {
             usage(name + " needs a value");
         values[name] = argv[++i];
     }
-    for (const char* action :
-         {"--write-expected", "--check", "--check-stopped", "--check-density", "--check-plotter"}) {
+    for (const char* action : {"--write-expected", "--check", "--check-stopped", "--check-density",
+                               "--check-plotter", "--scaled-view", "--squares-view"}) {
         if (values.count(action)) {
             if (!options.action.empty())
                 usage("give one action only");
@@ -106,6 +149,8 @@ Options parse(int argc, char** argv) {
     }
     if (options.action.empty())
         usage("no action given");
+    if (options.action == "--scaled-view" || options.action == "--squares-view")
+        return parse_view(options, values);
     for (const char* required : {"--preset", "--folds", "--edge", "--turns", "--colour"})
         if (!values.count(required))
             usage(std::string(required) + " is missing");
@@ -232,6 +277,23 @@ int check_stopped(const Options& options, const Picture& actual) {
     return 0;
 }
 
+int check_view(const Options& options) {
+    std::string error;
+    const std::optional<Picture> shot = read_picture(options.file, error);
+    const std::optional<Picture> picture =
+        shot ? read_picture(options.view_of, error) : std::nullopt;
+    if (!shot || !picture) {
+        std::printf("FAIL: %s\n", error.c_str());
+        return 1;
+    }
+    const ViewVerdict verdict =
+        options.action == "--scaled-view"
+            ? check_scaled_view(*shot, *picture)
+            : check_squares_view(*shot, *picture, options.side, options.pixel, options.at);
+    std::printf("%s\n", verdict.said.c_str());
+    return verdict.holds ? 0 : 1;
+}
+
 int check_density(const Options& options) {
     std::string error;
     const std::optional<PixelDensity> stated = read_pixel_density(options.file, error);
@@ -287,6 +349,8 @@ int main(int argc, char** argv) {
                     static_cast<long long>(edge_count(options.dragon)));
         return 0;
     }
+    if (!options.view_of.empty())
+        return check_view(options);
     if (options.action == "--write-expected")
         return write_bmp(options.file, expected_picture(options.dragon)) ? 0 : 1;
     if (options.action == "--check-density")

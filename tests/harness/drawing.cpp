@@ -1,6 +1,7 @@
 // What the tests draw on the surface, and the pen's pixels read back.
 #include "tests/harness/drawing.h"
 
+#include "app/program_state.h"
 #include "platform/test_access.h"
 #include "tests/harness/surface.h"
 #include "tests/harness/threads.h"
@@ -43,6 +44,12 @@ Pixels draw_line(int width, int height, std::int32_t x0, std::int32_t y0, std::i
     return pen_pixels(surface_copy());
 }
 
+void run_renderer(const std::function<void()>& work) {
+    renderer_busy.store(1, std::memory_order_seq_cst);
+    run_on_program_thread(work);
+    renderer_busy.store(0, std::memory_order_seq_cst);
+}
+
 void fill_block(int left, int top, int right, int bottom, colour_value colour) {
     set_pen_colour(colour);
     for (int y = top; y <= bottom; ++y) {
@@ -82,6 +89,23 @@ void draw_noise(int width, int height) {
                 line_to(std::min(x + 3, width - 1), y);
             }
         }
+    });
+    platform::flush_surface_changes();
+}
+
+void draw_thin_lines(int width, int height) {
+    const int right = width - 1;
+    const int bottom = height - 1;
+    run_on_program_thread([=] {
+        set_pen_colour(new_block_colour);
+        move_pen_to(3, bottom / 3);
+        line_to(right / 2, bottom / 3);
+        set_pen_colour(last_column_colour);
+        move_pen_to(right, 1);
+        line_to(right, bottom / 2);
+        set_pen_colour(diagonal_colour);
+        move_pen_to(right / 3, bottom - 1);
+        line_to(right / 3, bottom - 1);
     });
     platform::flush_surface_changes();
 }

@@ -1,6 +1,6 @@
 // What the tests draw on the surface, on a program thread of their own as the program draws: lines
-// in the pen colour on black, for the tests of the window services; and a test pattern and noise,
-// for the tests of what saves, prints and shows the surface.
+// in the pen colour on black, for the tests of the window services; the renderer's drawings; and a
+// test pattern and noise, for the tests of what saves, prints and shows the surface.
 #pragma once
 
 #include "platform/window_services.h"
@@ -9,6 +9,7 @@
 #include <QRgb>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -35,6 +36,15 @@ Pixels draw_line(int width, int height, std::int32_t x0, std::int32_t y0, std::i
                  std::int32_t y1, bool cleared = false);
 
 // ---------------------------------------------------------------------------------------------
+// The renderer, as the idle loop runs it.
+
+// Runs the renderer's work (draw_dragon, or its picture alone) on a program thread as the idle
+// loop runs it: with renderer_busy raised until it returns, so that the window thread, which looks
+// at the picture's description a few times a second, leaves the renderer's notes alone meanwhile.
+// Window thread.
+void run_renderer(const std::function<void()>& work);
+
+// ---------------------------------------------------------------------------------------------
 // The test pattern and noise.
 
 constexpr colour_value background = 10 + 256 * 20 + 65536 * 30;
@@ -56,5 +66,10 @@ void draw_test_pattern(int width, int height);
 // Short lines in ever-changing colours, which no compression makes small. Drawn on a program
 // thread.
 void draw_noise(int width, int height);
+
+// A line across, one down and a single pixel, each 1 pixel thin and in a colour of its own, the
+// line down in the last column: what a view must show of a drawing that goes on under it. Drawn
+// on a program thread, then repainted at once.
+void draw_thin_lines(int width, int height);
 
 } // namespace harness

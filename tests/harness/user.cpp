@@ -6,6 +6,7 @@
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
 #include "tests/harness/dialogs.h"
 #include "tests/harness/modal_windows.h"
 #include "tests/harness/surface.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -69,19 +71,33 @@ void start_program(int size_button_id) {
     });
 }
 
+namespace {
+
+// Triggers the action as a click does, from the event loop.
+void click_item(QAction* action) {
+    // The command runs from the event loop, as after a click, not inside this call: from a
+    // timer, as a click comes from the window system. A zero timeout would post the command
+    // as an event instead, and a command that runs a loop of its own ("Новый" waiting for the
+    // renderer) from inside the delivery of posted events could never be given the events
+    // posted just before it: the user's next looks at the window would wait for ever.
+    QTimer::singleShot(1, action, [action] {
+        if (action->isEnabled() && QApplication::activeModalWidget() == nullptr)
+            action->trigger();
+    });
+}
+
+QAction* view_item(int item) {
+    const QList<QAction*> items = platform::view_menu()->actions();
+    return item >= 1 && item <= items.size() ? items[item - 1] : nullptr;
+}
+
+} // namespace
+
 void choose(int menu, int item) {
     on_window([=] {
         QAction* action = menu_item(menu, item);
         ASSERT_NE(action, nullptr);
-        // The command runs from the event loop, as after a click, not inside this call: from a
-        // timer, as a click comes from the window system. A zero timeout would post the command
-        // as an event instead, and a command that runs a loop of its own ("Новый" waiting for the
-        // renderer) from inside the delivery of posted events could never be given the events
-        // posted just before it: the user's next looks at the window would wait for ever.
-        QTimer::singleShot(1, action, [action] {
-            if (action->isEnabled() && QApplication::activeModalWidget() == nullptr)
-                action->trigger();
-        });
+        click_item(action);
     });
 }
 
@@ -102,6 +118,18 @@ void press_in_frame(QKeyCombination key) {
     })) << "the key was never handled";
 }
 
+void choose_view_item(int item) {
+    on_window([=] {
+        QAction* action = view_item(item);
+        ASSERT_NE(action, nullptr);
+        click_item(action);
+    });
+}
+
+bool view_item_checked(int item) {
+    return on_window([=] { return view_item(item)->isChecked(); });
+}
+
 void build_and_stop_at_once(QWidget* dialog) {
     on_window([=] {
         auto* watch = new QTimer;
@@ -118,6 +146,27 @@ void build_and_stop_at_once(QWidget* dialog) {
 
 bool item_enabled(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->isEnabled(); });
+}
+
+QWidget* open_parameters_dialog(int folds, int edge) {
+    on_window([=] {
+        fold_count_shown = folds;
+        edge_length_shown = edge;
+    });
+    choose(dragon_menu, new_item);
+    QWidget* dialog = wait_for_modal();
+    EXPECT_NE(dialog, nullptr) << "the parameters dialog did not open";
+    return dialog;
+}
+
+bool build_dragon(const DragonChoices& choices) {
+    QWidget* dialog = open_parameters_dialog(choices.folds, choices.edge);
+    if (dialog == nullptr)
+        return false;
+    click(dialog, choices.colour_button);
+    click(dialog, choices.turn_button);
+    click(dialog, build_button);
+    return true;
 }
 
 bool modal_open() {

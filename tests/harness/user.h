@@ -16,6 +16,7 @@
 #include <QRgb>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QWidget;
@@ -27,6 +28,10 @@ constexpr int dragon_menu = 1, help_menu = 2;
 constexpr int new_item = 1, stop_item = 2, full_screen_item = 4, save_item = 6, print_item = 7,
               exit_item = 9;
 constexpr int info_item = 1, about_item = 3;
+
+// The items of the platform's own "Вид" menu, which the program's numbering leaves out.
+constexpr int larger_item = 1, smaller_item = 2, whole_surface_item = 3, one_to_one_item = 4,
+              slow_drawing_item = 6;
 
 // Runs the script on the user's thread, a thread of its own as run_on_program_thread makes,
 // while this thread, the window thread, serves events.
@@ -54,6 +59,27 @@ bool item_enabled(int menu, int item);
 // loop and not inside this call. Returns once the key has been handled, or has set off a command
 // that runs a loop of its own (a modal window's, or one that waits).
 void press_in_frame(QKeyCombination key);
+
+// Chooses an item of "Вид" as a click would, while no modal window is open; a check item checks
+// or unchecks itself.
+void choose_view_item(int item);
+
+bool view_item_checked(int item);
+
+// The parameters dialog opened by "Новый", with the shown fold count and edge length set before
+// it opens; null, with a failure, if it did not open.
+QWidget* open_parameters_dialog(int folds, int edge);
+
+// A drawing as the parameters dialog sets it: the fold count and edge length shown, and the
+// colour and turn buttons clicked.
+struct DragonChoices {
+    int folds, edge;
+    int colour_button, turn_button;
+};
+
+// Opens the parameters dialog, makes the choices and clicks "Построить"; false, with a failure,
+// if the dialog did not open.
+bool build_dragon(const DragonChoices& choices);
 
 // Clicks "Построить" in the open parameters dialog and chooses "Остановить" the moment the window
 // thread is back from the command, with the request raised: long before the idle loop's next look.
