@@ -19,6 +19,18 @@ using colour_value = std::int32_t;
 // program thread starts. Returns 1 when the menu bar is ready.
 std::int32_t menu_setup_hook();
 
+// The keys of the program's own menu items, which the platform gives them as it gives its standard
+// commands theirs: each item by its menu and position, as set_menu_item_flags numbers them, and
+// its key as a desktop writes it ("Ctrl+N"). The menu shows the key beside the item's text, and
+// the key chooses the item while the item is enabled.
+struct MenuKey {
+    std::int32_t menu;
+    std::int32_t item;
+    text_view key;
+};
+
+extern const std::span<const MenuKey> menu_keys;
+
 // The program's main routine. The platform runs it on the program thread, which it starts one
 // priority step below normal after the frame is shown. It never returns.
 void program_main();

@@ -8,8 +8,11 @@ set -euo pipefail
 # qt6-wayland: Qt's Wayland platform plugin, so that the window opens natively in a Wayland
 # session; libwayland-dev and pkgconf: the program asks the Wayland compositor whether it answers.
 # zlib1g-dev: zlib, which the program's own PNG encoder compresses with.
+# qt6-base-private-dev: Qt's native interface, through which a window that closes on Wayland
+# clears its surface first, and the full-screen view learns its size in the screen's pixels.
 build_packages=(g++ cmake make pkgconf qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-                libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n zlib1g-dev)
+                libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n zlib1g-dev
+                qt6-base-private-dev)
 # dpkg-dev: dpkg-shlibdeps, which cpack asks for the libraries the program needs; file: how cpack
 # tells the program's files from the others.
 package_packages=(dpkg-dev file)

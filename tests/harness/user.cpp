@@ -18,14 +18,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace harness {
 
@@ -96,6 +99,23 @@ void choose(int menu, int item) {
         ASSERT_NE(action, nullptr);
         click_item(action);
     });
+}
+
+void press_in_frame(QKeyCombination key) {
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    on_window([=] {
+        QMainWindow* frame = platform::frame();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QTimer::singleShot(1, frame, [frame, key, handled] {
+            QTest::keyClick(frame->windowHandle(), key.key(), key.keyboardModifiers());
+            handled->store(true);
+        });
+    });
+    ASSERT_TRUE(wait_until([&] {
+        return handled->load() || QApplication::activeModalWidget() != nullptr ||
+               QThread::currentThread()->loopLevel() > 0;
+    })) << "the key was never handled";
 }
 
 void choose_view_item(int item) {

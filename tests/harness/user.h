@@ -11,6 +11,7 @@
 #include "platform/surface/surface_lock.h"
 #include "tests/harness/threads.h"
 
+#include <QKeyCombination>
 #include <QPoint>
 #include <QRgb>
 
@@ -52,6 +53,12 @@ void start_program(int size_button_id);
 void choose(int menu, int item);
 
 bool item_enabled(int menu, int item);
+
+// Presses the key in the frame, made the active window, as the window system delivers it: from a
+// timer, as choose runs its command, so that a command that the key sets off runs from the event
+// loop and not inside this call. Returns once the key has been handled, or has set off a command
+// that runs a loop of its own (a modal window's, or one that waits).
+void press_in_frame(QKeyCombination key);
 
 // Chooses an item of "Вид" as a click would, while no modal window is open; a check item checks
 // or unchecks itself.
