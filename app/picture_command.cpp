@@ -1,15 +1,17 @@
 // A picture without a window (dragon --render): start-up's preset and defaults, the command
 // line's choices in place of the parameters dialog's (a surface of any size, a first corner
-// anywhere, or the whole dragon fitted), then the build and the drawing that "Новый" and the idle
-// loop would make, on a surface that no window shows; the platform writes the file. Also the
-// choices that the command line offers, read from the program's own tables.
+// anywhere, or the whole dragon fitted, and more folds than the window's), then the picture that
+// "Новый" and the idle loop would draw, on a surface that no window shows; the platform writes
+// the file. Its codes come from the turn rule rather than the turn table, which holds no more
+// than 23 folds, and it is drawn on every core. Also the choices that the command line offers,
+// read from the program's own tables.
 #include "app/display_presets.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
 #include "engine/colours.h"
 #include "engine/dragon_fit.h"
-#include "engine/fold_sequence.h"
 #include "engine/renderer.h"
+#include "engine/turn_rule.h"
 #include "platform/window_services.h"
 
 #include <array>
@@ -38,10 +40,12 @@ constexpr std::array<text_view, gradient_scheme> colour_words = [] {
 constexpr ValueRange surface_sides = {16, 16384};
 
 // A chosen first corner may lie far off the surface, but near enough that no pen position of the
-// largest dragon with the longest edges leaves 32 bits.
+// largest dragon with the longest edges leaves 32 bits. The corners of the dragon of N folds lie
+// within 2^(N / 2 + 1) edges of its first corner either way (its box is 16,383 by 13,650 edges
+// for 27 folds).
 constexpr std::int32_t farthest_start = 1'000'000'000;
-static_assert(farthest_start + (std::int64_t{1} << largest_fold_count) * largest_edge_length <
-                  INT32_MAX,
+constexpr std::int64_t farthest_corner = std::int64_t{1} << (largest_picture_fold_count / 2 + 1);
+static_assert(farthest_start + farthest_corner * largest_edge_length < INT32_MAX,
               "a pen position leaves 32 bits");
 
 // The first corner of the turn mode's dragon.
@@ -55,6 +59,7 @@ void place_first_corner(std::int32_t x, std::int32_t y) {
 const PictureChoices picture_choices = {
     surface_choices,
     colour_words,
+    {smallest_fold_count, largest_picture_fold_count},
     {smallest_fold_count, largest_fold_count},
     {smallest_edge_length, largest_edge_length},
     surface_sides,
@@ -96,14 +101,14 @@ PictureResult render_picture(const PictureRequest& request) {
         screen_height = request.height;
     }
 
-    // 3. The sequence, and where its dragon stands: at the preset's start point, at the chosen
-    // one, or fitted in the middle of the surface, as it is on a surface of a chosen size unless
-    // a first corner is chosen.
-    build_fold_sequence();
+    // 3. The sequence's blocks, and where its dragon stands: at the preset's start point, at the
+    // chosen one, or fitted in the middle of the surface, as it is on a surface of a chosen size
+    // unless a first corner is chosen.
+    prepare_turn_rule();
     bool whole = true;
     if (request.fit || (request.width != 0 && !request.start_given)) {
-        const DragonFit fit =
-            fit_dragon(screen_width, screen_height, request.edge_given ? edge_length : 0);
+        const DragonFit fit = fit_dragon(rule_polyline_box(), screen_width, screen_height,
+                                         request.edge_given ? edge_length : 0);
         edge_length = fit.edge_length;
         edge_length_shown = edge_length;
         place_first_corner(fit.start_x, fit.start_y);
@@ -111,11 +116,11 @@ PictureResult render_picture(const PictureRequest& request) {
     } else if (request.start_given) {
         place_first_corner(request.start_x, request.start_y);
     }
-    PictureResult result{screen_width, screen_height, range_last, edge_length, whole};
+    PictureResult result{screen_width, screen_height, rule_edge_count(), edge_length, whole};
 
     // 4. A file of the edges alone has them told as the renderer would draw them: no surface.
     if (request.edges_only) {
-        note_whole_dragon_picture();
+        note_rule_picture();
         return result;
     }
 
@@ -125,9 +130,7 @@ PictureResult render_picture(const PictureRequest& request) {
         return result;
     }
 
-    // 6. The drawing under a raised request, which nothing lowers on the way.
-    draw_request.store(1, std::memory_order_release);
-    draw_dragon_picture();
-    draw_request.store(0, std::memory_order_release);
+    // 6. The drawing, on every core.
+    draw_rule_picture();
     return result;
 }

@@ -19,6 +19,9 @@ constexpr std::int32_t smallest_fold_count = 1;
 constexpr std::int32_t largest_fold_count = 23;
 constexpr std::int32_t smallest_edge_length = 1;
 constexpr std::int32_t largest_edge_length = 25;
+// A picture made without a window needs no turn table (engine/turn_rule.h) and may have more
+// folds: 27, whose 134,217,728 edges of 1 pixel just fit on 16384 x 16384.
+constexpr std::int32_t largest_picture_fold_count = 27;
 
 // Twice the edges of the largest dragon: the upper half is the reversal's scratch area.
 constexpr std::int32_t turn_table_length = std::int32_t{2} << largest_fold_count;
@@ -70,6 +73,9 @@ inline std::int32_t picture_start_x;
 inline std::int32_t picture_start_y;
 inline std::int32_t picture_edge_length;
 inline std::int32_t picture_edge_count;
+// Raised for a picture made without a window, whose codes come from the turn rule (its blocks
+// stay as prepare_turn_rule made them) rather than from turn_table.
+inline std::int32_t picture_from_turn_rule;
 // Raised by every build of the sequence and lowered once the renderer notes its picture: a build
 // that "Остановить" cuts short before the renderer takes it up leaves the last drawing on the
 // surface with its sequence gone, and then the edges on the surface cannot be told.

@@ -9,6 +9,8 @@
 //   dragon_render/svg/order_20_gradient   1,048,576 edges of the gradient into an SVG
 //   dragon_render/png/fitted_3840x2160    order 20 in the gradient fitted on a 3840 x 2160 PNG
 //   dragon_render/png/size_16384x16384    order 23 in the gradient fitted on the largest PNG
+//   dragon_render/png/order_25_16384x16384  order 25 in the gradient fitted on the largest PNG
+//   dragon_render/png/order_27_16384x16384  order 27 ... (134,217,728 edges)
 //   dragon_render/bmp/order_1             two edges into a BMP: the floor of starting, clearing,
 //                                         writing
 //   dragon_render/svg/plotter_order_20    1,048,576 edges into an SVG for a plotter (--plotter)
@@ -18,6 +20,9 @@
 //                                         ImageDraw.line over its polyline and saved as a BMP
 //   numpy_script/bmp/order_23             bench/numpy_dragon.py, the same with numpy on every
 //                                         edge at once, saved with PIL
+// With --baseline_dragon=PATH, the same run also times another build's dragon (the program as it
+// was before a change) as baseline/..., for the pictures that it can make:
+//   baseline/bmp/order_23, baseline/bmp/order_1, baseline/png/size_16384x16384
 // Each repetition is one process; the medians are what to compare, and the end of the run prints
 // their ratios against the goals (run it with --benchmark_enable_random_interleaving=true, so
 // that the machine's moods fall on all alike). Every benchmark also reports the largest peak
@@ -79,10 +84,14 @@ Finished run_process(const std::vector<std::string>& command) {
     return {took.count(), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// The dragon that the baseline's benchmarks run, if any.
+std::string baseline_dragon;
+
 std::vector<std::string> dragon_command(const std::string& file, int order,
-                                        const std::vector<std::string>& more = {}) {
-    std::vector<std::string> command = {DRAGON_BINARY, "--render",           file, "--preset", "5",
-                                        "--folds",     std::to_string(order)};
+                                        const std::vector<std::string>& more = {},
+                                        const std::string& dragon = DRAGON_BINARY) {
+    std::vector<std::string> command = {dragon,    "--render",           file, "--preset", "5",
+                                        "--folds", std::to_string(order)};
     command.insert(command.end(), more.begin(), more.end());
     return command;
 }
@@ -120,14 +129,23 @@ struct DragonPicture {
     int order;
     std::vector<std::string> options;
     int repetitions;
+    bool on_baseline = false; // timed on the baseline's dragon too
 };
 
-void dragon_render(benchmark::State& state, const DragonPicture* picture) {
+void render_with(benchmark::State& state, const DragonPicture* picture, const std::string& dragon) {
     const std::string file =
         (output_folder / (std::string("dragon.") + picture->extension)).string();
-    if (time_processes(state, dragon_command(file, picture->order, picture->options)))
+    if (time_processes(state, dragon_command(file, picture->order, picture->options, dragon)))
         state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
     std::filesystem::remove(file);
+}
+
+void dragon_render(benchmark::State& state, const DragonPicture* picture) {
+    render_with(state, picture, DRAGON_BINARY);
+}
+
+void baseline_render(benchmark::State& state, const DragonPicture* picture) {
+    render_with(state, picture, baseline_dragon);
 }
 
 // A script that draws dragon's order-23 picture without it.
@@ -169,6 +187,8 @@ public:
             medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
             if (const auto bytes = run.counters.find("file_bytes"); bytes != run.counters.end())
                 file_bytes_[run.run_name.function_name] = bytes->second.value;
+            if (const auto peak = run.counters.find("peak_MiB"); peak != run.counters.end())
+                peak_mib_[run.run_name.function_name] = peak->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -195,6 +215,17 @@ public:
               "plotter SVG / SVG, order 23", "none");
         ratio("numpy_script/bmp/order_23", "dragon_render/bmp/order_23",
               "numpy script / dragon BMP, order 23", "none");
+        ratio("dragon_render/bmp/order_23", "baseline/bmp/order_23",
+              "dragon BMP, order 23 / the baseline's", "<= 0.6");
+        ratio("dragon_render/png/order_27_16384x16384", "baseline/png/size_16384x16384",
+              "order 27 / the baseline's order 23, 16384^2", "<= 3.3");
+        ratio("dragon_render/png/order_27_16384x16384", "dragon_render/png/size_16384x16384",
+              "order 27 / order 23, 16384 x 16384", "none");
+        std::printf("Peak memory, MiB, and against the largest surface's %.0f MiB:\n",
+                    largest_surface_mib);
+        for (const auto& [name, peak] : peak_mib_)
+            std::printf("  %-40s %8.1f %6.2f\n", name.c_str(), peak, peak / largest_surface_mib);
+        std::printf("  (goal for order 27 on 16384 x 16384: <= 1.15)\n");
         std::printf("File sizes:\n");
         for (const auto& [name, bytes] : file_bytes_)
             std::printf("  %-36s %12.0f\n", name.c_str(), bytes);
@@ -216,15 +247,18 @@ private:
 
     // The PNG that Qt's writer made of the order-23 gradient, before our own encoder.
     static constexpr double qt_png_bytes = 729639;
+    // 16384 x 16384 pixels of 4 bytes.
+    static constexpr double largest_surface_mib = 1024;
 
     std::map<std::string, double> medians_;
     std::map<std::string, double> file_bytes_;
+    std::map<std::string, double> peak_mib_;
 };
 
 const std::vector<std::string> gradient = {"--colour", "gradient"};
 
 const DragonPicture dragon_pictures[] = {
-    {"dragon_render/bmp/order_23", "bmp", 23, {}, dragon_repetitions},
+    {"dragon_render/bmp/order_23", "bmp", 23, {}, dragon_repetitions, true},
     {"dragon_render/png/order_23", "png", 23, {}, dragon_repetitions},
     {"dragon_render/svg/order_23", "svg", 23, {}, dragon_repetitions},
     {"dragon_render/bmp/order_23_gradient", "bmp", 23, gradient, dragon_repetitions},
@@ -240,8 +274,19 @@ const DragonPicture dragon_pictures[] = {
      "png",
      23,
      {"--colour", "gradient", "--size", "16384x16384"},
+     large_repetitions,
+     true},
+    {"dragon_render/png/order_25_16384x16384",
+     "png",
+     25,
+     {"--colour", "gradient", "--size", "16384x16384"},
      large_repetitions},
-    {"dragon_render/bmp/order_1", "bmp", 1, {}, dragon_repetitions},
+    {"dragon_render/png/order_27_16384x16384",
+     "png",
+     27,
+     {"--colour", "gradient", "--size", "16384x16384"},
+     large_repetitions},
+    {"dragon_render/bmp/order_1", "bmp", 1, {}, dragon_repetitions, true},
     {"dragon_render/svg/plotter_order_20", "svg", 20, {"--plotter"}, dragon_repetitions},
     {"dragon_render/svg/plotter_order_23", "svg", 23, {"--plotter"}, dragon_repetitions},
     {"dragon_render/svg/plotter_order_20_gradient",
@@ -256,14 +301,29 @@ const Script scripts[] = {
     {"numpy_script/bmp/order_23", NUMPY_SCRIPT},
 };
 
+// The baseline's name of one of dragon's pictures: dragon_render/... becomes baseline/...
+std::string baseline_name(const DragonPicture& picture) {
+    const std::string name = picture.name;
+    return "baseline" + name.substr(name.find('/'));
+}
+
+void register_process(const std::string& name,
+                      void (*render)(benchmark::State&, const DragonPicture*),
+                      const DragonPicture& picture) {
+    benchmark::RegisterBenchmark(name.c_str(), render, &picture)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(picture.repetitions)
+        ->ReportAggregatesOnly();
+}
+
 void register_benchmarks() {
-    for (const DragonPicture& picture : dragon_pictures)
-        benchmark::RegisterBenchmark(picture.name, dragon_render, &picture)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(picture.repetitions)
-            ->ReportAggregatesOnly();
+    for (const DragonPicture& picture : dragon_pictures) {
+        register_process(picture.name, dragon_render, picture);
+        if (picture.on_baseline && !baseline_dragon.empty())
+            register_process(baseline_name(picture), baseline_render, picture);
+    }
     for (const Script& script : scripts)
         benchmark::RegisterBenchmark(script.name, draw_by_script, &script)
             ->UseManualTime()
@@ -275,7 +335,22 @@ void register_benchmarks() {
 
 } // namespace
 
+// Takes --baseline_dragon=PATH out of the arguments, for the baseline's benchmarks.
+void take_baseline_option(int& argc, char** argv) {
+    const std::string option = "--baseline_dragon=";
+    int kept = 1;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument.rfind(option, 0) == 0)
+            baseline_dragon = argument.substr(option.size());
+        else
+            argv[kept++] = argv[index];
+    }
+    argc = kept;
+}
+
 int main(int argc, char** argv) {
+    take_baseline_option(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,9 +1,8 @@
-// The dragon fitted on a surface: its box from the direction codes, then the largest edge length
-// that the box allows and the first corner that centres it.
+// The dragon fitted on a surface: the largest edge length that its box allows and the first corner
+// that centres it.
 #include "engine/dragon_fit.h"
 
 #include "app/program_state.h"
-#include "engine/renderer.h"
 
 namespace {
 
@@ -24,23 +23,8 @@ std::int32_t centred_start(std::int64_t min, std::int64_t max, std::int64_t leng
 
 } // namespace
 
-PolylineBox polyline_box() {
-    PolylineBox box{0, 0, 0, 0};
-    std::int64_t x = 0, y = 0;
-    for (std::int32_t k = 1; k <= range_last; ++k) {
-        const EdgeStep& step = edge_steps[turn_table[k] & 7u];
-        x += step.x;
-        y += step.y;
-        box.min_x = x < box.min_x ? x : box.min_x;
-        box.max_x = x > box.max_x ? x : box.max_x;
-        box.min_y = y < box.min_y ? y : box.min_y;
-        box.max_y = y > box.max_y ? y : box.max_y;
-    }
-    return box;
-}
-
-DragonFit fit_dragon(std::int32_t width, std::int32_t height, std::int32_t given_edge_length) {
-    const PolylineBox box = polyline_box();
+DragonFit fit_dragon(const PolylineBox& box, std::int32_t width, std::int32_t height,
+                     std::int32_t given_edge_length) {
     const std::int64_t span_x = box.max_x - box.min_x, span_y = box.max_y - box.min_y;
     // 1. The edge length: the given one, or the largest that fits, or 1.
     std::int32_t length = given_edge_length;

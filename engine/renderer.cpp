@@ -6,12 +6,17 @@
 #include "app/program_state.h"
 #include "app/start_up.h"
 #include "engine/colours.h"
+#include "engine/picture_blocks.h"
+#include "engine/turn_rule.h"
 #include "platform/window_services.h"
+
+#include <algorithm>
 
 namespace {
 
-// How many edges describe_picture hands over at a time.
+// How many edges describe_picture hands over at a time: a whole number of the turn rule's blocks.
 constexpr std::int32_t picture_edge_batch = 4096;
+static_assert(picture_edge_batch % rule_block_length == 0, "a batch holds whole blocks");
 
 // Three rising ramps, red, green and blue. The passes overlap and run past 255 on purpose: rgb
 // cuts each component to 8 bits, which puts black between the ramps.
@@ -44,6 +49,39 @@ void choose_picture() {
     picture_edge_length = edge_length;
     picture_edge_count = 0;
     picture_sequence_replaced = 0;
+    picture_from_turn_rule = 0;
+}
+
+// Clears the surface to the picture's background, with the single colour's pen.
+void prepare_surface() {
+    set_background_colour(picture_background());
+    clear_window(0);
+    if (!picture_multicolour)
+        set_pen_colour(picture_pen_colour);
+}
+
+// Tells the sink the edges of the turn table up to picture_edge_count, a batch at a time.
+void describe_table_edges(PictureSink& sink, PictureEdge* batch) {
+    std::int32_t x = picture_start_x;
+    std::int32_t y = picture_start_y;
+    for (std::int32_t first = 1; first <= picture_edge_count; first += picture_edge_batch) {
+        const std::int32_t count = std::min(picture_edge_batch, picture_edge_count - first + 1);
+        make_picture_edges(turn_table + first, count, first, x, y, batch);
+        sink.edges({batch, batch + count});
+    }
+}
+
+// Tells the sink the edges of the turn rule's blocks, in batches as full as the table's.
+void describe_rule_edges(PictureSink& sink, PictureEdge* batch) {
+    const EdgeBlocks& blocks = rule_picture_blocks();
+    std::int32_t in_batch = 0;
+    for (std::int32_t block = 0; block < blocks.count(); ++block) {
+        in_batch += blocks.edges(block, batch + in_batch);
+        if (in_batch == picture_edge_batch || block + 1 == blocks.count()) {
+            sink.edges({batch, batch + in_batch});
+            in_batch = 0;
+        }
+    }
 }
 
 // Draws edges 1 to range_last from (x, y); false when draw_request was lowered after an edge.
@@ -83,17 +121,21 @@ bool draw_dragon_picture() {
     // 1. The background, the single colour or the palette, and the start point.
     choose_picture();
     // 2. The surface cleared to the background, and the pen in the single colour.
-    set_background_colour(picture_background());
-    clear_window(0);
-    if (!picture_multicolour)
-        set_pen_colour(picture_pen_colour);
+    prepare_surface();
     // 3. The edges, stoppable after each one.
     return draw_edges(picture_start_x, picture_start_y);
 }
 
-void note_whole_dragon_picture() {
+void draw_rule_picture() {
+    note_rule_picture();
+    prepare_surface();
+    draw_edge_blocks(rule_picture_blocks());
+}
+
+void note_rule_picture() {
     choose_picture();
-    picture_edge_count = range_last;
+    picture_from_turn_rule = 1;
+    picture_edge_count = rule_edge_count();
 }
 
 void draw_dragon() {
@@ -117,26 +159,10 @@ bool describe_picture(PictureSink& sink) {
     sink.begin(screen_width, screen_height, picture_background());
     // 3. The edges as the renderer drew them, in its colours, a batch at a time.
     static PictureEdge batch[picture_edge_batch];
-    std::int32_t in_batch = 0;
-    std::int32_t x = picture_start_x;
-    std::int32_t y = picture_start_y;
-    std::int32_t entry = 1;
-    for (std::int32_t k = 1; k <= picture_edge_count; ++k) {
-        const EdgeStep& step = edge_steps[turn_table[k] & 7u];
-        const std::int32_t end_x = x + step.x * picture_edge_length;
-        const std::int32_t end_y = y + step.y * picture_edge_length;
-        const colour_value colour = picture_multicolour ? palette[entry] : picture_pen_colour;
-        entry = entry == palette_length ? 1 : entry + 1;
-        batch[in_batch++] = PictureEdge{x, y, end_x, end_y, colour};
-        if (in_batch == picture_edge_batch) {
-            sink.edges({batch, batch + in_batch});
-            in_batch = 0;
-        }
-        x = end_x;
-        y = end_y;
-    }
-    if (in_batch > 0)
-        sink.edges({batch, batch + in_batch});
+    if (picture_from_turn_rule)
+        describe_rule_edges(sink, batch);
+    else
+        describe_table_edges(sink, batch);
     return true;
 }
 

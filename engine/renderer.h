@@ -16,9 +16,14 @@ void draw_dragon();
 // Returns whether it reached the last edge; false when the request was lowered on the way.
 bool draw_dragon_picture();
 
-// Notes the picture that draw_dragon_picture would draw to its last edge, its colours and edges,
-// without drawing it: for a picture file that keeps the edges alone (see describe_picture).
-void note_whole_dragon_picture();
+// The picture of a dragon of up to largest_picture_fold_count folds made without a window, with
+// the codes of the turn rule that prepare_turn_rule has prepared: the same picture as
+// draw_dragon_picture draws to its last edge, drawn on every core, which nothing stops.
+void draw_rule_picture();
+
+// Notes that picture, its colours and edges, without drawing it: for a picture file that keeps
+// the edges alone (see describe_picture).
+void note_rule_picture();
 
 struct EdgeStep {
     std::int32_t x, y;

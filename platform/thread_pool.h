@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -31,6 +32,19 @@ using JobPart = std::function<void(std::size_t part, int thread)>;
 // fails for want of a thread. A part that throws ends the job: no part begins after it, and once
 // those under way have ended, its exception is thrown here (the first, when several throw).
 void run_parts(int threads, std::size_t parts, JobPart part);
+
+// The part's share of a count of things (rows, pixels) cut into the parts as evenly as can be:
+// the things from first up to, not including, end.
+struct Share {
+    std::int64_t first, end;
+};
+
+inline Share share_of(std::size_t part, std::size_t parts, std::int64_t count) {
+    const auto cut = [&](std::size_t index) {
+        return count * static_cast<std::int64_t>(index) / static_cast<std::int64_t>(parts);
+    };
+    return {cut(part), cut(part + 1)};
+}
 
 class PoolJob;
 

@@ -103,6 +103,7 @@ struct PictureChoices {
     // Colour scheme k is element k - 1: the single colours by colour_choice, then the gradient.
     std::span<const text_view> colour_words;
     ValueRange fold_counts;
+    ValueRange window_fold_counts; // what the parameters dialog offers
     ValueRange edge_lengths;
     ValueRange surface_sides;     // of a surface of a chosen size
     ValueRange start_coordinates; // of a chosen first corner
@@ -218,6 +219,32 @@ inline void line_to(std::int32_t x, std::int32_t y);
 // Gives the calling thread a black surface of exactly the size, with no window to show it. A
 // size that cannot be had keeps the surface as it was: false.
 bool open_windowless_surface(std::int32_t width, std::int32_t height);
+
+// A rectangle of surface pixels, both ends included; it may lie partly or wholly off the surface.
+struct PixelBox {
+    std::int32_t left, top, right, bottom;
+};
+
+// A picture's edges in blocks, in the order of drawing, each block with the box of its pixels, as
+// the program tells them to a drawing on every core. Asked from several threads at once, and
+// nothing that it reads changes meanwhile.
+class EdgeBlocks {
+public:
+    virtual std::int32_t count() const = 0;
+    virtual std::int32_t most_edges() const = 0; // in any one block
+    virtual PixelBox box(std::int32_t block) const = 0;
+    // Writes the block's edges into the room, which holds most_edges(); returns how many.
+    virtual std::int32_t edges(std::int32_t block, PictureEdge* room) const = 0;
+
+protected:
+    ~EdgeBlocks() = default;
+};
+
+// Draws every block's edges on the surface in their colours, on every core, each pixel as
+// drawing the edges one after another leaves it: each thread draws the surface in bands of rows,
+// and in its band every block that reaches into it, in order, so that a pixel takes the colour
+// of the last edge through it.
+void draw_edge_blocks(const EdgeBlocks& blocks);
 
 // ---------------------------------------------------------------------------------------------
 // Messages and time.

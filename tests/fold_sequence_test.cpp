@@ -3,6 +3,7 @@
 #include "engine/fold_sequence.h"
 
 #include "app/program_state.h"
+#include "tests/harness/build_parameters.h"
 #include "tests/harness/expected_picture.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,6 @@ constexpr std::uint8_t untouched = 0xAA; // no direction code, so any write over
 
 std::int32_t sequence_length(std::int32_t order) {
     return std::int32_t{1} << order;
-}
-
-// Sets the build parameters. The first direction of the other turn mode gets a different code, so
-// that a build that reads the wrong one fails.
-void set_build_parameters(std::int32_t order, bool alternating, std::uint8_t first_code) {
-    const auto other_code = static_cast<std::int16_t>(first_code % 4 + 1);
-    fold_count = order;
-    alternating_turns = alternating ? 1 : 0;
-    first_dir_one_way = alternating ? other_code : first_code;
-    first_dir_alternating = alternating ? first_code : other_code;
 }
 
 // The codes that a build of the order leaves in turn_table, from its element 1.

@@ -30,6 +30,7 @@
 #include <functional>
 #include <grp.h>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <pwd.h>
 #include <spawn.h>
@@ -543,6 +544,10 @@ TEST_F(ReplacingFiles, MemoryThatRunsOutIsTheReasonAndTheProgramGoesOn) {
     // writes (the PNG encoder's) have already reserved address space for their heaps, where
     // allocations would find room whatever the limit.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // And every thread's heap in the one arena that grows only as the limit allows: the fill of a
+    // large surface runs on every core before the limit is set, and the threads that took part
+    // leave arenas with address space already reserved, which later threads would take over.
+    mallopt(M_ARENA_MAX, 1);
     const OpenFolder place;
     const QByteArray path = place.path("old.png");
     const QByteArray old_content = "an old picture";

@@ -96,11 +96,16 @@ TEST_F(SurfaceTest, RepaintsTheWindowAndTellsOfTheChangedArea) {
         line_to(60, 30);
         line_to(60, 70);
     });
-    // The timer repaints within a few rounds; no drawing call touched the widget.
-    ASSERT_TRUE(wait_until([&] { return !changes.empty(); }, 2000));
+    // The timer repaints within a few rounds; no drawing call touched the widget. A round may fall
+    // between the two lines, so the areas are joined until the last line's end is among them.
     QRect changed;
-    for (const QRect& area : changes)
-        changed |= area;
+    const auto joined = [&] {
+        changed = QRect();
+        for (const QRect& area : changes)
+            changed |= area;
+        return changed.contains(60, 70);
+    };
+    ASSERT_TRUE(wait_until(joined, 2000));
     EXPECT_EQ(changed, QRect(QPoint(20, 30), QPoint(60, 70)));
     EXPECT_TRUE(wait_until([] { return shown_at(40, 30) == pen && shown_at(60, 50) == pen; }, 2000))
         << "the lines did not reach the screen";

@@ -1,6 +1,7 @@
 // Picture files: the formats, the one rule that picks a file's format, and the writing.
 #include "platform/files/picture_file.h"
 
+#include "platform/files/bmp_encoder.h"
 #include "platform/files/file_replacement.h"
 #include "platform/files/plotter_svg.h"
 #include "platform/files/png_encoder.h"
@@ -8,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 
 #include <array>
 #include <cassert>
@@ -17,15 +17,13 @@ namespace platform {
 
 namespace {
 
-// Qt writes an RGB32 image as a 24-bit uncompressed BMP.
+// A BMP is 24-bit and uncompressed, a PNG 8-bit RGB.
 constexpr std::array<PictureFormat, 3> formats{{
     {"Bitmap Files(*.bmp)", "bmp", PictureKind::bmp},
     {"PNG Files(*.png)", "png", PictureKind::png},
     {"SVG Files(*.svg)", "svg", PictureKind::svg},
 }};
 
-constexpr OwnRefusal encoding_failed{0, u"Рисунок не удалось закодировать.",
-                                     "the picture could not be encoded"};
 constexpr OwnRefusal no_picture{0, u"Рисунка ещё нет.", "there is no picture yet"};
 
 // Both go straight into the file, so that the largest surface is not held twice.
@@ -33,8 +31,7 @@ FileWriteResult encode(const QImage& picture, const PictureFormat& format, QIODe
     assert(format.kind != PictureKind::svg && "an SVG is written from the picture's description");
     if (format.kind == PictureKind::png)
         return write_png(picture, device);
-    return QImageWriter(&device, "BMP").write(picture) ? FileWriteResult{}
-                                                       : own_refusal(encoding_failed);
+    return write_bmp(picture, device);
 }
 
 } // namespace

@@ -7,9 +7,17 @@
 #include "platform/files/file_replacement.h"
 #include "platform/window_services.h"
 
+#include <cstdint>
+
 class QIODevice;
 
 namespace platform {
+
+// The most folds that a picture made without a window takes in an SVG file, of every kind that
+// the command line writes. The file grows with the edges: 2^25 of them weigh some 85 MB in one
+// colour and 380 MB in the gradient, and each fold more doubles that, into files that viewers
+// and a plotter's software would take minutes to open, if at all.
+constexpr std::int32_t largest_svg_fold_count = 25;
 
 // What tells the picture, edge by edge: the program's describe_picture, or a test's own.
 using PictureDescription = bool (*)(PictureSink& sink);

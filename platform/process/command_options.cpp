@@ -2,8 +2,11 @@
 // tables (picture_choices).
 #include "platform/process/command_options.h"
 
+#include "platform/files/svg_writer.h"
 #include "platform/process/help_text.h"
 #include "platform/qt_text.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cassert>
@@ -51,16 +54,41 @@ QStringList surface_lines(std::span<const SurfaceChoice> surfaces) {
     return lines;
 }
 
+// The edges of a dragon of the folds, as "134,217,728".
+QString edges_text(std::int32_t folds) {
+    return QLocale(QLocale::English).toString(qlonglong{1} << folds);
+}
+
 QString folds_help(const PictureChoices& choices) {
     assert(choices.defaults.fold_count == 0 &&
            "the help gives each preset's own fold count as the default");
     QStringList preset_folds;
     for (const SurfaceChoice& surface : choices.surfaces)
         preset_folds << QString::number(surface.fold_count);
-    return QStringLiteral("the number of folds, for 2^N edges; default: what the window offers "
-                          "for the preset, %1 for presets 1 to %2")
+    const std::int32_t most = choices.fold_counts.highest;
+    return QStringLiteral("the number of folds, for 2^N edges: %1 for %2 folds, which just fit "
+                          "on 16384 x 16384 with edges of 1 pixel (the window offers up to %3); "
+                          "default: what the window offers for the preset, %4 for presets 1 to "
+                          "%5. An .svg takes up to %6 folds (%7 edges, some 85 MB in one colour "
+                          "and 380 MB in the gradient; for a plotter 85 MB and 1.5 GB)")
+        .arg(edges_text(most))
+        .arg(most)
+        .arg(choices.window_fold_counts.highest)
         .arg(listed(preset_folds, QStringLiteral(" and ")))
-        .arg(choices.surfaces.size());
+        .arg(choices.surfaces.size())
+        .arg(largest_svg_fold_count)
+        .arg(edges_text(largest_svg_fold_count));
+}
+
+// Every kind of SVG, of pixels or for a plotter, takes up to largest_svg_fold_count folds.
+QString folds_not_applicable(const PictureCommand& command) {
+    return command.format->kind != PictureKind::svg ||
+                   command.request.fold_count <= largest_svg_fold_count
+               ? QString()
+               : QStringLiteral("an .svg takes up to %1 folds; each fold more doubles a file of "
+                                "hundreds of megabytes, which viewers and plotters would hardly "
+                                "open. Give a .png or .bmp for more")
+                     .arg(largest_svg_fold_count);
 }
 
 QString size_help(const PictureChoices& choices) {
@@ -148,7 +176,8 @@ std::vector<CommandOption> command_options() {
                                [](PictureCommand& command, std::int32_t folds) {
                                    command.request.fold_count = folds;
                                }),
-         .help = folds_help(choices)},
+         .help = folds_help(choices),
+         .not_applicable = folds_not_applicable},
         {.name = "edge",
          .value = whole_number(choices.edge_lengths,
                                [](PictureCommand& command, std::int32_t length) {

@@ -151,6 +151,11 @@ void fill_raster(Raster& raster, std::uint32_t pixel) {
     mark_changed(raster, 0, 0, raster.width - 1, raster.height - 1);
 }
 
+void mark_whole_raster_changed(Raster& raster) {
+    if (raster.pixels != nullptr)
+        mark_changed(raster, 0, 0, raster.width - 1, raster.height - 1);
+}
+
 Area take_changed_area(Raster& raster) {
     const Area changed{raster.changed_left, raster.changed_top, raster.changed_right,
                        raster.changed_bottom};

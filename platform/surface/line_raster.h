@@ -59,6 +59,20 @@ void draw_clipped_line(Raster& raster, std::int32_t from_x, std::int32_t from_y,
 // Every pixel to the one given; all of the raster has changed.
 void fill_raster(Raster& raster, std::uint32_t pixel);
 
+// All of the raster has changed, as after a fill of its rows one part at a time.
+void mark_whole_raster_changed(Raster& raster);
+
+// Rows top to bottom of the raster, both included, as a raster of their own with their own pen
+// and changed area: its row 0 is the row top. Lines on it are cut to those rows.
+inline Raster raster_rows(const Raster& raster, std::int32_t top, std::int32_t bottom) {
+    Raster rows;
+    rows.pixels = raster.pixels + top * raster.stride;
+    rows.stride = raster.stride;
+    rows.width = raster.width;
+    rows.height = bottom - top + 1;
+    return rows;
+}
+
 // The area changed since the last call, which starts a new one.
 Area take_changed_area(Raster& raster);
 

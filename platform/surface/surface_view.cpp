@@ -7,6 +7,7 @@
 #include "platform/surface/scaled_copy.h"
 #include "platform/surface/surface_lock.h"
 #include "platform/test_access.h"
+#include "platform/thread_pool.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
 
@@ -230,6 +231,29 @@ void repaint_round() {
         repaint_changes();
 }
 
+// A surface of this many pixels or more is filled on every core. The first fill of a new surface
+// is where the system hands it its memory, page by page: on one core that took a tenth of a
+// whole order-23 picture's time on 3200 x 2400, and the largest surface took longer to clear
+// than the order-27 dragon takes to draw on it. (Pages of 2 MiB, asked for with madvise, made
+// the order-23 picture half as slow again: the system takes longer to find them.)
+constexpr std::int64_t pixels_filled_on_every_core = std::int64_t{1} << 20;
+
+// Every pixel of the raster to the one given, each thread filling a band of rows.
+void fill_surface(Raster& raster, std::uint32_t pixel) {
+    const std::int64_t pixels = std::int64_t{raster.width} * raster.height;
+    if (raster.pixels == nullptr || pixels < pixels_filled_on_every_core)
+        return fill_raster(raster, pixel);
+    const int threads = core_count();
+    const auto parts = static_cast<std::size_t>(std::min(threads, raster.height));
+    run_parts(threads, parts, [&](std::size_t part, int) {
+        const Share rows = share_of(part, parts, raster.height);
+        Raster band = raster_rows(raster, static_cast<std::int32_t>(rows.first),
+                                  static_cast<std::int32_t>(rows.end - 1));
+        fill_raster(band, pixel);
+    });
+    mark_whole_raster_changed(raster);
+}
+
 // Puts a black surface of exactly the size in place of the one there is; false, keeping it, when
 // the size cannot be had (not positive, or too large to allocate). The pixels are filled before
 // the surface is taken, so that readers wait only for the swap.
@@ -241,7 +265,7 @@ bool replace_surface(int width, int height) {
     if (pixels == nullptr)
         return false;
     Raster black{pixels.get(), width, width, height};
-    fill_raster(black, 0xff000000u);
+    fill_surface(black, 0xff000000u);
     const SurfaceReadLock lock;
     std::swap(surface_pixels, pixels);
     drawing_surface.pixels = black.pixels;
@@ -416,7 +440,7 @@ bool clear_window(std::int32_t /*what*/) {
         return false;
     // A new picture: a slow drawing counts its edges from here.
     platform::begin_paced_picture();
-    platform::fill_raster(platform::drawing_surface,
-                          platform::pixel_of(platform::background_colour));
+    platform::fill_surface(platform::drawing_surface,
+                           platform::pixel_of(platform::background_colour));
     return true;
 }

@@ -1,6 +1,6 @@
 // dragon_picture_check: works out the picture of a dragon and checks a saved BMP or PNG against it.
 //
-//   dragon_picture_check --preset 1..5 --folds 1..23 --edge 1..25 --turns one-way|alternating
+//   dragon_picture_check --preset 1..5 --folds 1..27 --edge 1..25 --turns one-way|alternating
 //                        --colour 1..4|multi [--size WxH] [--start X,Y]  ACTION
 //   --size and --start give the surface and the first corner instead of the preset's.
 //   ACTION: --write-expected FILE    the finished picture as a BMP
@@ -60,7 +60,7 @@ struct Options {
 [[noreturn]] void usage(const std::string& problem) {
     std::fprintf(stderr,
                  "dragon_picture_check: %s\n"
-                 "usage: dragon_picture_check --preset 1..5 --folds 1..23 --edge 1..25\n"
+                 "usage: dragon_picture_check --preset 1..5 --folds 1..27 --edge 1..25\n"
                  "       --turns one-way|alternating --colour 1..4|multi [--size WxH]\n"
                  "       [--start X,Y]\n"
                  "       [--dpi D] (--write-expected FILE | --check FILE | --check-stopped FILE\n"
@@ -156,7 +156,7 @@ Options parse(int argc, char** argv) {
             usage(std::string(required) + " is missing");
     Dragon& dragon = options.dragon;
     dragon.video_choice = number_in(values["--preset"], 1, preset_count, "--preset");
-    dragon.fold_count = number_in(values["--folds"], 1, 23, "--folds");
+    dragon.fold_count = number_in(values["--folds"], 1, 27, "--folds");
     dragon.edge_length = number_in(values["--edge"], 1, 25, "--edge");
     const std::string turns = values["--turns"];
     if (turns != "one-way" && turns != "alternating")
