@@ -8,8 +8,11 @@ set -euo pipefail
 # qt6-wayland: Qt's Wayland platform plugin, so that the window opens natively in a Wayland
 # session; libwayland-dev and pkgconf: the program asks the Wayland compositor whether it answers.
 # zlib1g-dev: zlib, which the program's own PNG encoder compresses with.
+# libacl1-dev and libattr1-dev: libacl and libattr, which give a replaced file the old one's access
+# control list and user attributes.
 build_packages=(g++ cmake make pkgconf qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-                libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n zlib1g-dev)
+                libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n zlib1g-dev
+                libacl1-dev libattr1-dev)
 # dpkg-dev: dpkg-shlibdeps, which cpack asks for the libraries the program needs; file: how cpack
 # tells the program's files from the others.
 package_packages=(dpkg-dev file)
@@ -18,10 +21,12 @@ package_packages=(dpkg-dev file)
 # appstream-compose: the software centres' catalogue builder, which must take the package in;
 # librsvg2-bin: rsvg-convert, the independent renderer that the SVG files and the scalable icon
 # are checked with; mandoc: a second reader of the manual page, stricter than man's; xclip: the X
-# selection, which tells the end-to-end run what a field of a dialog holds.
+# selection, which tells the end-to-end run what a field of a dialog holds; acl and attr: setfacl,
+# getfacl, setfattr and getfattr, with which the tests give files access control lists and
+# attributes and read them back.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3 python3-pil lintian man-db weston desktop-file-utils
-               appstream appstream-compose librsvg2-bin mandoc xclip)
+               appstream appstream-compose librsvg2-bin mandoc xclip acl attr)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

@@ -634,10 +634,10 @@ class EndToEnd:
         silent_x = unused_x_display()
         nowhere = "no-compositor-here"
         for name, changes, wanted in (
-                ("wayland-only", {"WAYLAND_DISPLAY": nowhere}, [f'"{nowhere}"', "WAYLAND_DISPLAY"]),
-                ("qt-told-wayland", {"QT_QPA_PLATFORM": "wayland"}, ['"wayland-0"', "Wayland"]),
+                ("wayland-only", {"WAYLAND_DISPLAY": nowhere}, [f"'{nowhere}'", "WAYLAND_DISPLAY"]),
+                ("qt-told-wayland", {"QT_QPA_PLATFORM": "wayland"}, ["'wayland-0'", "Wayland"]),
                 ("wayland-then-x", {"WAYLAND_DISPLAY": nowhere, "DISPLAY": silent_x},
-                 [f'"{nowhere}"', f'"{silent_x}"', "DISPLAY"])):
+                 [f"'{nowhere}'", f"'{silent_x}'", "DISPLAY"])):
             self.start_where_no_display_answers(name, changes, wanted)
 
     def missing_wayland_plugin(self):
@@ -658,7 +658,7 @@ class EndToEnd:
             "no-wayland-plugin",
             {"WAYLAND_DISPLAY": self.weston.socket, "XDG_RUNTIME_DIR": self.weston.runtime_dir,
              "DISPLAY": silent_x},
-            ["Wayland platform plugin", "qt6-wayland", f'"{silent_x}"'],
+            ["Wayland platform plugin", "qt6-wayland", f"'{silent_x}'"],
             prefix=["unshare", "--mount", "--", "sh", "-c", script, "sh"])
 
     def wayland_start_up(self):

@@ -1,13 +1,10 @@
 // Rendering SVG files with rsvg-convert.
 #include "tests/harness/svg_rendering.h"
 
+#include "tests/harness/tools.h"
+
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace harness {
 
@@ -22,20 +19,8 @@ RenderedSvg render_svg(const QByteArray& svg) {
         return rendered;
     }
     file.close();
-    // Spawned, not started through QProcess. Qt's QProcess makes its child with clone() and
-    // CLONE_VM, so the child shares this process's memory until it runs the program; the thread
-    // sanitizer takes every clone() for a fork and resets its own books in the child, which are
-    // then this process's books. After that it reports races on hand-overs that a mutex orders
-    // (the SVG writer's blocks), or ends the process at its next thread when others were running.
-    // posix_spawnp clones inside the C library, where the sanitizer does not step in.
-    QByteArray png_name = QFile::encodeName(png_path), svg_name = QFile::encodeName(svg_path);
-    char program[] = "rsvg-convert";
-    char output_option[] = "-o";
-    char* arguments[] = {program, output_option, png_name.data(), svg_name.data(), nullptr};
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) != 0 ||
-        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!run_tool({QStringLiteral("rsvg-convert"), QStringLiteral("-o"), png_path, svg_path})
+             .succeeded()) {
         rendered.problem = "rsvg-convert (librsvg2-bin) failed";
         return rendered;
     }
