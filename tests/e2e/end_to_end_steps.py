@@ -30,9 +30,9 @@ from picture_checks import (GREY, MDI_BACKGROUND, MULTI, PRESETS, SINGLE_COLOURS
                             png_as_bmp)
 from program_driver import (BUILD_BUTTON, COLOUR_BUTTONS, EDGE_BAR, FOLD_BAR, FRAME_TITLE,
                             MENU_BAR_HEIGHT, PARAMETERS_SIZE, TURN_BUTTONS, VIDEO_MEMORY_BUTTONS,
-                            VIDEO_MEMORY_SIZE, Program, ScarceProgramThread, StepFailed, Windows,
-                            cores_in, parameter_keys, program_environment, video_memory_keys,
-                            wait_for, with_unlimited_core)
+                            VIDEO_MEMORY_SIZE, HeldThread, Program, ScarceProgramThread,
+                            StepFailed, Windows, cores_in, parameter_keys, program_environment,
+                            video_memory_keys, wait_for, with_unlimited_core)
 
 WHOLE_RUN_LIMIT_SECONDS = 280  # ctest stops the test at 300
 
@@ -174,18 +174,20 @@ class EndToEnd:
             self.step(f"{drawing.name}-check-png", self.check_picture, bmp, drawing)
 
     @contextlib.contextmanager
-    def drawing_slowly(self, drawing, previous_colours):
+    def drawing_slowly(self, drawing, previous_colours, held=False):
         """The drawing built while the program thread is scarce, and caught under way; it has
-        its CPU back when the steps within are done."""
+        its CPU back when the steps within are done. Held, the program thread stands still where
+        it was caught for the steps within, which then may need no picture of the surface."""
         dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
-        with ScarceProgramThread(self.program.pid):
+        with ScarceProgramThread(self.program.pid) as scarce:
             self.step(f"{drawing.name}-build", self.build, dialog)
             self.step(f"{drawing.name}-under-way", self.wait_for_drawing_to_start, drawing,
                       previous_colours)
-            yield
+            with HeldThread(scarce.thread) if held else contextlib.nullcontext():
+                yield
 
     def stop_and_check(self, drawing, previous_colours):
-        with self.drawing_slowly(drawing, previous_colours):
+        with self.drawing_slowly(drawing, previous_colours, held=True):
             self.step(f"{drawing.name}-stop", self.choose_menu_item, "Остановить", "drawing")
             self.step(f"{drawing.name}-menu-closed", self.wait_for_menu_to_close)
         # At full speed again, a drawing that went on would finish within a fraction of this.
@@ -194,10 +196,11 @@ class EndToEnd:
         self.step(f"{drawing.name}-check", self.check_picture, path, drawing, True)
 
     def exit_while_drawing(self, drawing, previous_colours):
-        with self.drawing_slowly(drawing, previous_colours):
+        with self.drawing_slowly(drawing, previous_colours, held=True):
             self.step(f"{drawing.name}-exit", self.choose_menu_item, "Выход", "drawing")
-            self.step(f"{drawing.name}-ended", self.program.expect_exit,
-                      '"Выход" in the middle of a drawing')
+        # The held thread's end is told to this process once it lets the thread go.
+        self.step(f"{drawing.name}-ended", self.program.expect_exit,
+                  '"Выход" in the middle of a drawing')
 
     def open_full_screen_during(self, drawing):
         with self.drawing_slowly(drawing, {GREY, SINGLE_COLOURS[2]}):
