@@ -6,8 +6,14 @@
 //                 has painted it again: the scale of the screen pixels that cover the change and
 //                 their paint, for a few sizes of change.
 //   scale/...     the scale alone, on plain blocks of pixels: the whole surface, and a part.
+//   window_zoom/...  from a zoom of the drawing window's view ("Вид") until the window has
+//                 painted the view at it: the whole surface (from one to one, the scale of the
+//                 whole surface by area, as full screen has it, into the window's room), one to
+//                 one (from the whole surface) and twice the size (from one to one); goal no
+//                 longer than entering full screen.
 // The surface holds a lattice of 1-pixel lines, every other row and column, as a dragon with
 // edges of 2 pixels leaves it, drawn on a program thread as the program draws.
+#include "platform/frame/drawing_scroll_area.h"
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/area_scale.h"
@@ -39,24 +45,27 @@ constexpr int screen_height = 1080;
 
 using Clock = std::chrono::steady_clock;
 
-// Notes every paint of the full-screen view.
+// Notes every paint of the full-screen view, and of the drawing window's surface widget.
 class PaintWatcher : public QObject {
 public:
     int paints = 0;
+    int window_paints = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched == platform::full_screen_view())
             ++paints;
+        if (event->type() == QEvent::Paint && watched == platform::surface_widget())
+            ++window_paints;
         return false;
     }
 };
 
 PaintWatcher* paint_watcher = nullptr;
 
-// Serves events until the view has painted once more than it had.
-void wait_for_paint(int paints_before) {
-    while (paint_watcher->paints <= paints_before)
+// Serves events until the count of paints has grown past what it was.
+void wait_for_paint(int paints_before, const int& paints = paint_watcher->paints) {
+    while (paints <= paints_before)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     // The paint is done once the event that delivered it has been handled.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -128,6 +137,23 @@ void BM_changed_part(benchmark::State& state) {
     close_full_screen();
 }
 
+// The zoom of the drawing window's view from the one before until the window has painted it.
+void BM_window_zoom(benchmark::State& state, platform::ViewZoom from, platform::ViewZoom to) {
+    close_full_screen();
+    for (auto _ : state) {
+        // The view at the zoom before, painted, and nothing left to do.
+        platform::zoom_drawing_view(from);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const int paints = paint_watcher->window_paints;
+        const auto start = Clock::now();
+        platform::zoom_drawing_view(to);
+        wait_for_paint(paints, paint_watcher->window_paints);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    platform::zoom_drawing_view(platform::ViewZoom::one_to_one);
+}
+
 // The scale alone, on plain blocks: the whole surface, or the screen pixels that cover a square
 // of the given side (0: the whole).
 void BM_scale(benchmark::State& state) {
@@ -184,6 +210,17 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     for (const int side : {0, 64})
         benchmark::RegisterBenchmark("scale", BM_scale)->Arg(side)->Unit(benchmark::kMillisecond);
+    using platform::ViewZoom;
+    const struct {
+        const char* name;
+        ViewZoom from, to;
+    } zooms[] = {{"window_zoom/whole_surface", ViewZoom::one_to_one, ViewZoom::whole_surface},
+                 {"window_zoom/one_to_one", ViewZoom::whole_surface, ViewZoom::one_to_one},
+                 {"window_zoom/larger", ViewZoom::one_to_one, ViewZoom::larger}};
+    for (const auto& zoom : zooms)
+        benchmark::RegisterBenchmark(zoom.name, BM_window_zoom, zoom.from, zoom.to)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     platform::exit_process();

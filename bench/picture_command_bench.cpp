@@ -11,12 +11,17 @@
 //   dragon_render/png/size_16384x16384    order 23 in the gradient fitted on the largest PNG
 //   dragon_render/bmp/order_1             two edges into a BMP: the floor of starting, clearing,
 //                                         writing
+//   dragon_render/svg/plotter_order_20    1,048,576 edges into an SVG for a plotter (--plotter)
+//   dragon_render/svg/plotter_order_23    the 8,388,608 edges into an SVG for a plotter
+//   dragon_render/svg/plotter_order_20_gradient  ... in the gradient: a path an edge
 //   pil_script/bmp/order_23               bench/pil_dragon.py, the green dragon drawn with PIL's
 //                                         ImageDraw.line over its polyline and saved as a BMP
+//   numpy_script/bmp/order_23             bench/numpy_dragon.py, the same with numpy on every
+//                                         edge at once, saved with PIL
 // Each repetition is one process; the medians are what to compare, and the end of the run prints
 // their ratios against the goals (run it with --benchmark_enable_random_interleaving=true, so
 // that the machine's moods fall on all alike). Every benchmark also reports the largest peak
-// memory of its processes (peak_MiB) and the size of its file (file_bytes), and the PIL script's
+// memory of its processes (peak_MiB) and the size of its file (file_bytes), and each script's
 // compares its picture with both of dragon's: a difference fails it.
 #include <benchmark/benchmark.h>
 
@@ -82,8 +87,9 @@ std::vector<std::string> dragon_command(const std::string& file, int order,
     return command;
 }
 
-std::vector<std::string> script_command(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {PIL_PYTHON, PIL_SCRIPT};
+std::vector<std::string> script_command(const char* script,
+                                        const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {PIL_PYTHON, script};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
@@ -124,19 +130,25 @@ void dragon_render(benchmark::State& state, const DragonPicture* picture) {
     std::filesystem::remove(file);
 }
 
-void pil_script(benchmark::State& state) {
-    const std::string file = (output_folder / "pil_order_23.bmp").string();
-    if (!time_processes(state, script_command({"23", file})))
+// A script that draws dragon's order-23 picture without it.
+struct Script {
+    const char* name;
+    const char* path;
+};
+
+void draw_by_script(benchmark::State& state, const Script* script) {
+    const std::string file = (output_folder / "script_order_23.bmp").string();
+    if (!time_processes(state, script_command(script->path, {"23", file})))
         return;
-    // The same picture as dragon's, in both of dragon's formats.
+    // The same picture as dragon's, in both of dragon's formats, as the PIL script compares them.
     for (const char* extension : {"bmp", "png"}) {
         const std::string dragon_file =
             (output_folder / (std::string("dragon_compared.") + extension)).string();
         if (run_process(dragon_command(dragon_file, 23)).status != 0 ||
-            run_process(script_command({"--same", dragon_file, file})).status != 0) {
-            state.SkipWithError(
-                ("the PIL script's picture differs from dragon's " + std::string(extension))
-                    .c_str());
+            run_process(script_command(PIL_SCRIPT, {"--same", dragon_file, file})).status != 0) {
+            state.SkipWithError((std::string("the picture of ") + script->name +
+                                 " differs from dragon's " + extension)
+                                    .c_str());
             return;
         }
     }
@@ -179,6 +191,10 @@ public:
               "dragon SVG / BMP, order 23, gradient", "<= 2");
         ratio("dragon_render/svg/order_23", "dragon_render/bmp/order_23",
               "dragon SVG / BMP, order 23", "<= 2");
+        ratio("dragon_render/svg/plotter_order_23", "dragon_render/svg/order_23",
+              "plotter SVG / SVG, order 23", "none");
+        ratio("numpy_script/bmp/order_23", "dragon_render/bmp/order_23",
+              "numpy script / dragon BMP, order 23", "none");
         std::printf("File sizes:\n");
         for (const auto& [name, bytes] : file_bytes_)
             std::printf("  %-36s %12.0f\n", name.c_str(), bytes);
@@ -226,6 +242,18 @@ const DragonPicture dragon_pictures[] = {
      {"--colour", "gradient", "--size", "16384x16384"},
      large_repetitions},
     {"dragon_render/bmp/order_1", "bmp", 1, {}, dragon_repetitions},
+    {"dragon_render/svg/plotter_order_20", "svg", 20, {"--plotter"}, dragon_repetitions},
+    {"dragon_render/svg/plotter_order_23", "svg", 23, {"--plotter"}, dragon_repetitions},
+    {"dragon_render/svg/plotter_order_20_gradient",
+     "svg",
+     20,
+     {"--plotter", "--colour", "gradient"},
+     dragon_repetitions},
+};
+
+const Script scripts[] = {
+    {"pil_script/bmp/order_23", PIL_SCRIPT},
+    {"numpy_script/bmp/order_23", NUMPY_SCRIPT},
 };
 
 void register_benchmarks() {
@@ -236,12 +264,13 @@ void register_benchmarks() {
             ->Iterations(1)
             ->Repetitions(picture.repetitions)
             ->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("pil_script/bmp/order_23", pil_script)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(script_repetitions)
-        ->ReportAggregatesOnly();
+    for (const Script& script : scripts)
+        benchmark::RegisterBenchmark(script.name, draw_by_script, &script)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(script_repetitions)
+            ->ReportAggregatesOnly();
 }
 
 } // namespace

@@ -139,3 +139,8 @@ bool describe_picture(PictureSink& sink) {
         sink.edges({batch, batch + in_batch});
     return true;
 }
+
+std::int32_t edges_of_drawing_under_way() {
+    // The sequence is the renderer's to read while the request is raised.
+    return draw_request.load(std::memory_order_acquire) != 0 ? range_last : 0;
+}

@@ -30,6 +30,9 @@ QWidget* drawing_window_widget();
 QMenu* program_menu(int menu);
 QAction* program_menu_item(int menu, int item);
 
+// The platform's own "Вид" menu; null until the bar is built (frame/view_menu.cpp).
+QMenu* view_menu();
+
 // The dialogs (dialogs/dialog_record.cpp).
 
 // From now on the dialogs take their templates and bitmaps from these resources instead of the

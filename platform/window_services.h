@@ -116,6 +116,12 @@ protected:
 // on render_picture's thread for the picture made without a window.
 bool describe_picture(PictureSink& sink);
 
+// The number of edges of the drawing under way, for the pace of a slow drawing: those of the
+// sequence while draw_request is raised, and 0 when it is not, before a drawing and once it has
+// been stopped or has ended. The platform asks it on the thread that draws, whenever the surface
+// is cleared and while a slow drawing waits for its next edge.
+std::int32_t edges_of_drawing_under_way();
+
 // ---------------------------------------------------------------------------------------------
 // Windows.
 
@@ -239,7 +245,8 @@ void run_events_until(bool (*condition)());
 
 // ---------------------------------------------------------------------------------------------
 // The inline drawing calls: each takes the surface unless this thread has it already, and works
-// on the raster; line_to also releases the surface after its line when a reader waits for it.
+// on the raster; line_to also releases the surface after its line when a reader waits for it, or
+// the pace of a slow drawing, which waits between two lines as the surface is taken again.
 
 namespace platform {
 // The surface's pixels and pen. Only the thread that has the surface taken touches it.
@@ -261,5 +268,5 @@ extern Raster drawing_surface;
     platform::take_surface_unless_taken();
     platform::draw_line_from_pen(platform::drawing_surface, x, y);
     if (platform::readers_waiting.load(std::memory_order_relaxed) != 0) [[unlikely]]
-        platform::release_surface();
+        platform::release_surface_after_line();
 }

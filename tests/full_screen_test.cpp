@@ -5,7 +5,6 @@
 #include "platform/surface/full_screen_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
-#include "tests/harness/area_mean.h"
 #include "tests/harness/drawing.h"
 #include "tests/harness/files.h"
 #include "tests/harness/modal_windows.h"
@@ -88,22 +87,6 @@ TEST_F(FullScreen, FullScreenStretchesTheSurfaceOverTheScreen) {
     EXPECT_TRUE(full_screen_closed());
 }
 
-// The picture that the full-screen view should show for a copy of the surface, worked out here:
-// each screen pixel the mean of the surface pixels under it.
-QImage expected_full_screen(const QImage& surface, QSize screen) {
-    QImage expected(screen, QImage::Format_RGB32);
-    const auto source_at = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<std::uint32_t>(surface.pixel(x, y));
-    };
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x)
-            expected.setPixel(x, y,
-                              area_mean_pixel(source_at, surface.width(), surface.height(),
-                                              screen.width(), screen.height(), x, y));
-    }
-    return expected;
-}
-
 // Serves events until the view shows the expected picture; names a few pixels that differ if it
 // never does.
 bool view_shows_picture(QWidget* view, const QImage& expected) {
@@ -167,24 +150,10 @@ TEST_F(FullScreen, FullScreenShowsTheMeanOfWhatEachScreenPixelCovers) {
         QWidget* view = open_full_screen();
         ASSERT_NE(view, nullptr);
         const QSize screen = view->screen()->geometry().size();
-        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+        EXPECT_TRUE(view_shows_picture(view, area_mean_scaled(surface_copy(), screen)));
 
-        // A line across, one down and one pixel, each 1 pixel thin, in the last column too.
-        const int right = surface_case.size.width() - 1;
-        const int bottom = surface_case.size.height() - 1;
-        run_on_program_thread([=] {
-            set_pen_colour(new_block_colour);
-            move_pen_to(3, bottom / 3);
-            line_to(right / 2, bottom / 3);
-            set_pen_colour(last_column_colour);
-            move_pen_to(right, 1);
-            line_to(right, bottom / 2);
-            set_pen_colour(diagonal_colour);
-            move_pen_to(right / 3, bottom - 1);
-            line_to(right / 3, bottom - 1);
-        });
-        platform::flush_surface_changes();
-        EXPECT_TRUE(view_shows_picture(view, expected_full_screen(surface_copy(), screen)));
+        draw_thin_lines(surface_case.size.width(), surface_case.size.height());
+        EXPECT_TRUE(view_shows_picture(view, area_mean_scaled(surface_copy(), screen)));
 
         command_full_screen(0);
         EXPECT_TRUE(full_screen_closed());

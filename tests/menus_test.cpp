@@ -1,6 +1,7 @@
 // The frame's menus: the program's menus and items with their texts exactly, without mnemonics,
-// numbered among the program's own, each flag applied, items that do not exist left alone, from
-// the program thread too, the routines run, and Alt+Enter for the full-screen item.
+// numbered among the program's own beside the platform's "Вид", each flag applied, items that do
+// not exist left alone, from the program thread too, the routines run, and Alt+Enter for the
+// full-screen item.
 #include "platform/frame/frame.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,52 @@ TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
     }
     EXPECT_EQ(menus[0]->actions().size(), 9);
     EXPECT_EQ(menus[1]->actions().size(), 3);
+}
+
+// The platform's own "Вид" stands between the program's first menu and its second, outside
+// their numbering, with its zoom items and their keys as Qt shows them, and the slow drawing as a
+// check item, unchecked.
+TEST(MenuBar, TheViewMenuStandsAfterTheFirstMenuOutsideTheNumbering) {
+    QList<QMenu*> bar;
+    for (QAction* action : platform::frame()->menuBar()->actions()) {
+        if (action->menu() != nullptr)
+            bar.append(action->menu());
+    }
+    ASSERT_GE(bar.size(), 3);
+    EXPECT_EQ(bar[0], platform::program_menu(1));
+    EXPECT_EQ(bar[1], platform::view_menu());
+    EXPECT_EQ(bar[2], platform::program_menu(2));
+    ASSERT_NE(platform::view_menu(), nullptr);
+    EXPECT_EQ(platform::view_menu()->title(), qt_text(u"Вид"));
+
+    struct Expected {
+        const char16_t* text; // null: a separator
+        QList<QKeySequence> keys;
+    };
+    const Expected expected[] = {
+        {u"Крупнее",
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
+        {u"Мельче", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
+        {u"Весь рисунок", {QKeySequence(Qt::CTRL | Qt::Key_0)}},
+        {u"Один к одному", {QKeySequence(Qt::CTRL | Qt::Key_1)}},
+        {nullptr, {}},
+        {u"Рисовать медленно", {}},
+    };
+    const QList<QAction*> items = platform::view_menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        SCOPED_TRACE(testing::Message() << "item " << index + 1);
+        const Expected& item = expected[index];
+        EXPECT_EQ(items[index]->isSeparator(), item.text == nullptr);
+        if (item.text == nullptr)
+            continue;
+        EXPECT_EQ(items[index]->text(), qt_text(item.text));
+        EXPECT_EQ(items[index]->shortcuts(), item.keys);
+        EXPECT_TRUE(items[index]->isEnabled());
+    }
+    EXPECT_EQ(items[0]->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl++"));
+    EXPECT_TRUE(items.back()->isCheckable());
+    EXPECT_FALSE(items.back()->isChecked());
 }
 
 // Opens a menu one past the last; returns its number.

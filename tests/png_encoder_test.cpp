@@ -1,7 +1,7 @@
 // The PNG encoder: every file it writes is a well-formed PNG (chunks, checksums, one zlib stream
-// whose Adler-32 holds) that decodes to exactly the picture's pixels, whatever the level, the
-// row filter, the number of threads and the picture's shape; and when memory runs short it says
-// so instead of ending the process.
+// whose Adler-32 holds) that decodes to exactly the picture's pixels and states the size of its
+// pixels, whatever the level, the row filter, the number of threads and the picture's shape; and
+// when memory runs short it says so instead of ending the process.
 #include "platform/files/png_encoder.h"
 #include "tests/harness/files.h"
 
@@ -98,8 +98,8 @@ QByteArray encode_and_check(const QImage& picture, const PngEncoding& encoding) 
     EXPECT_TRUE(result.written()) << result.reason.toStdString();
 
     const std::vector<Chunk> chunks = chunks_of(file);
-    EXPECT_GE(chunks.size(), 3u);
-    if (chunks.size() < 3)
+    EXPECT_GE(chunks.size(), 4u);
+    if (chunks.size() < 4)
         return file;
     // The header: the size, 8 bits per sample, RGB, deflate, adaptive filtering, no interlace.
     const Chunk& header = chunks.front();
@@ -110,7 +110,14 @@ QByteArray encode_and_check(const QImage& picture, const PngEncoding& encoding) 
     EXPECT_EQ(header.data.mid(8), QByteArray("\x08\x02\x00\x00\x00", 5));
     EXPECT_EQ(chunks.back().type, "IEND");
     EXPECT_TRUE(chunks.back().data.isEmpty());
-    for (std::size_t i = 1; i + 1 < chunks.size(); ++i)
+    // The size of a pixel on paper, as the picture has it: pixels a metre across and down.
+    const Chunk& density = chunks[1];
+    EXPECT_EQ(density.type, "pHYs");
+    EXPECT_EQ(density.data.size(), 9);
+    EXPECT_EQ(big_endian(density.data, 0), static_cast<std::uint32_t>(picture.dotsPerMeterX()));
+    EXPECT_EQ(big_endian(density.data, 4), static_cast<std::uint32_t>(picture.dotsPerMeterY()));
+    EXPECT_EQ(density.data.mid(8), QByteArray("\x01", 1)); // the metre
+    for (std::size_t i = 2; i + 1 < chunks.size(); ++i)
         EXPECT_EQ(chunks[i].type, "IDAT");
 
     // Every row once, each with one of the filters the settings allow.
@@ -163,6 +170,13 @@ QImage line_art(int width, int height) {
     return picture;
 }
 
+// The picture with pixels of the size on paper: so many a metre across and down.
+QImage at_density(QImage picture, int across, int down) {
+    picture.setDotsPerMeterX(across);
+    picture.setDotsPerMeterY(down);
+    return picture;
+}
+
 // Every pixel differs from its neighbours, in an odd size, so that a row or a colour channel out
 // of place shows.
 QImage pattern(int width, int height) {
@@ -192,6 +206,8 @@ TEST(PngEncoder, EveryFileDecodesToThePicturesPixels) {
         {"white", filled(640, 480, qRgb(255, 255, 255))},
         {"not RGB32: ARGB with alpha dropped",
          pattern(51, 40).convertToFormat(QImage::Format_ARGB32)},
+        {"100 dpi, the surface's", at_density(pattern(20, 10), 3937, 3937)},
+        {"300 dpi across, 150 down", at_density(pattern(20, 10), 11811, 5906)},
     };
     const PngEncoding encodings[] = {
         {},

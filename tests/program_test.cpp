@@ -373,9 +373,13 @@ TEST_F(Program, StopDuringADrawingEndsItAfterTheCurrentEdgeWithoutTheBox) {
         QWidget* dialog = open_parameters_dialog(23, 25);
         ASSERT_NE(dialog, nullptr);
         click(dialog, build_button);
-        ASSERT_TRUE(wait_until([] { return surface_pixel(350, 350) == pink; }))
-            << "the drawing did not start";
-        choose(dragon_menu, stop_item);
+        {
+            // The renderer stands between two edges while "Остановить" is chosen, so that the
+            // drawing cannot end on its own first, however the threads are scheduled.
+            const auto held = hold_surface_once_drawn({350, 350}, pink);
+            ASSERT_NE(held, nullptr) << "the drawing did not start";
+            choose(dragon_menu, stop_item);
+        }
         // Idle: a drawing that went on would keep the request up for a long while, and one that
         // was announced would wait under its open box.
         ASSERT_TRUE(wait_until_idle()) << "the drawing was not stopped, or announced anyway";
@@ -448,12 +452,19 @@ TEST_F(Program, ADrawingGoesOnToItsEndWhileTheInfoDialogIsOpen) {
         QWidget* dialog = open_parameters_dialog(23, 25);
         ASSERT_NE(dialog, nullptr);
         click(dialog, build_button);
-        ASSERT_TRUE(wait_until([] { return surface_pixel(0, 0) == qRgb(255, 255, 255); }));
-
-        choose(help_menu, 1);
-        QWidget* info = wait_for_modal();
-        ASSERT_NE(info, nullptr);
-        ASSERT_TRUE(on_window([=] { return has_control(info, info_close_button); }));
+        QWidget* info = nullptr;
+        {
+            // The renderer stands between two edges of the new drawing until the dialog is open,
+            // so that the drawing is still under way when it opens, however the threads are
+            // scheduled.
+            const auto held = hold_surface_once_drawn({0, 0}, qRgb(255, 255, 255));
+            ASSERT_NE(held, nullptr) << "the drawing did not start";
+            choose(help_menu, 1);
+            info = wait_for_modal();
+            ASSERT_NE(info, nullptr);
+            ASSERT_TRUE(on_window([=] { return has_control(info, info_close_button); }));
+            EXPECT_EQ(draw_request.load(), 1) << "the drawing ended before the dialog opened";
+        }
         // The drawing ends and is announced over the open dialog.
         ASSERT_TRUE(wait_until([] {
             return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;

@@ -114,7 +114,8 @@ bool is_root() {
 constexpr const char* needs_root =
     "needs root, to act as another user (nobody) and to give files to that user; run as root";
 
-// Runs a command as the user nobody, through runuser, as a user on the machine would.
+// Runs a command as the user nobody, through runuser, as a user on the machine would (spawned by
+// run_tool, not through QProcess: see there).
 void run_as_nobody(const QStringList& command) {
     const ToolRun run = run_tool(QStringList{"runuser", "-u", "nobody", "--"} + command);
     ASSERT_TRUE(run.succeeded()) << command.join(' ').toStdString() << ": "

@@ -1,6 +1,7 @@
-// Saving the surface as a picture file: the whole surface pixel for pixel as BMP or PNG, the save
-// dialog's filters (SVG among them) and suffixes, the question before a file is replaced, the
-// names it refuses, and a failed save that keeps the old file and says so.
+// Saving the surface as a picture file: the whole surface pixel for pixel as BMP or PNG, with the
+// size of a pixel that every picture file states, the save dialog's filters (SVG among them) and
+// suffixes, the question before a file is replaced, the names it refuses, and a failed save that
+// keeps the old file and says so.
 #include "platform/files/picture_file.h"
 #include "platform/frame/file_dialogs.h"
 #include "platform/frame/save_command.h"
@@ -9,6 +10,7 @@
 #include "tests/harness/files.h"
 #include "tests/harness/modal_windows.h"
 #include "tests/harness/picture_commands.h"
+#include "tests/harness/picture_files.h"
 #include "tests/harness/surface.h"
 #include "tests/harness/threads.h"
 
@@ -188,6 +190,11 @@ TEST_F(Saving, SavedPictureIsTheWholeSurfacePixelForPixel) {
             EXPECT_EQ(boxes_shown_by([&] { saved = platform::save_surface(path); }), Boxes{});
             EXPECT_TRUE(saved);
             expect_picture_of(path, format, surface_copy());
+            // Printed, it has the size of a picture made without a window, whatever the screen.
+            std::string error;
+            EXPECT_EQ(read_pixel_density(path.toStdString(), error),
+                      std::optional(PixelDensity{3937, 3937}))
+                << error;
         }
     }
     // The PNG of a picture of few colours is a small part of the BMP.

@@ -1,6 +1,7 @@
 // The drawing window at the desktop's scale (QT_SCALE_FACTOR, set by the test's registration):
-// every surface pixel is one pixel of the screen, however much the frame around it is scaled, and
-// the scroll bars reach exactly across the surface at that size.
+// every surface pixel is one pixel of the screen, however much the frame around it is scaled, the
+// zoom counts the screen's pixels too, and the scroll bars reach exactly across the surface at
+// that size.
 #include "platform/frame/frame.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QWidget>
 #include <QtMath>
 
@@ -125,6 +127,50 @@ TEST_F(SurfaceScaleTest, ALaterLineIsRepaintedAtItsOwnPixels) {
         for (int x = 90; x < 260; ++x)
             ASSERT_EQ(shown.pixel(x, y), surface.pixel(x, y)) << "at (" << x << ", " << y << ")";
     }
+}
+
+// What the widget paints, in the screen's own pixels, of the part of the zoomed surface from its
+// top left corner.
+QImage painted_part(QSize part) {
+    return platform::surface_widget()
+        ->grab()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(QPoint(0, 0), part));
+}
+
+// The zoom's steps are the screen's pixels too: at twice the size each surface pixel is a square of
+// two by two screen pixels, and at half the size each screen pixel the mean of the two by two
+// surface pixels under it; the widget takes the zoomed size in its own units.
+TEST_F(SurfaceScaleTest, TheZoomCountsTheScreensPixels) {
+    struct Step {
+        Qt::Key key;
+        QSize shown;
+        QImage (*expected)(const QImage& surface, QSize shown);
+    };
+    const Step steps[] = {
+        {Qt::Key_Plus,
+         {2 * surface_width, 2 * surface_height},
+         [](const QImage& surface, QSize) { return in_squares(surface, 2); }},
+        {Qt::Key_Minus,
+         {surface_width, surface_height},
+         [](const QImage& surface, QSize) { return surface; }},
+        {Qt::Key_Minus, {surface_width * 2 / 3, surface_height * 2 / 3}, area_mean_scaled},
+        {Qt::Key_Minus, {surface_width / 2, surface_height / 2}, area_mean_scaled},
+    };
+    QWidget* widget = platform::surface_widget();
+    ASSERT_NE(widget, nullptr);
+    const QImage surface = surface_copy();
+    for (const Step& step : steps) {
+        QTest::keyClick(platform::frame(), step.key, Qt::ControlModifier);
+        SCOPED_TRACE(testing::Message() << step.shown.width() << " x " << step.shown.height());
+        EXPECT_EQ(widget->width(), qCeil(step.shown.width() / scale()));
+        EXPECT_EQ(widget->height(), qCeil(step.shown.height() / scale()));
+        const QImage expected = step.expected(surface, step.shown).copy(QRect(0, 0, 600, 400));
+        EXPECT_EQ(picture_difference(painted_part(expected.size()), expected), "");
+    }
+    QTest::keyClick(platform::frame(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(widget->width(), qCeil(surface_width / scale()));
 }
 
 // The scroll bars reach across the surface at its size on the screen: at their ends the last

@@ -4,13 +4,11 @@
 // real surface, finished or stopped.
 #include "app/program_state.h"
 #include "engine/fold_sequence.h"
-#include "engine/renderer.h"
 #include "platform/files/svg_writer.h"
-#include "platform/surface/line_raster.h"
 #include "platform/window_services.h"
+#include "tests/harness/described_pictures.h"
 #include "tests/harness/surface.h"
 #include "tests/harness/svg_rendering.h"
-#include "tests/harness/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -30,41 +28,6 @@ using namespace harness;
 
 // The renderer draws on the drawing window's surface, which the frame holds.
 using SvgWriter = ProgramFrameTest;
-
-// A picture told by hand.
-struct HandDrawn {
-    int width, height;
-    colour_value background;
-    std::vector<PictureEdge> edges;
-};
-
-const HandDrawn* told = nullptr;
-
-bool tell_hand_drawn(PictureSink& sink) {
-    sink.begin(told->width, told->height, told->background);
-    // In batches of a few edges, and of none, which a sink must take as they come.
-    const std::span<const PictureEdge> edges = told->edges;
-    for (std::size_t first = 0; first < edges.size(); first += 7) {
-        sink.edges(edges.subspan(first, std::min<std::size_t>(7, edges.size() - first)));
-        sink.edges({});
-    }
-    return true;
-}
-
-// The pixels that the surface's own line raster leaves for the edges, in their order.
-QImage drawn_by_raster(const HandDrawn& picture) {
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    image.fill(value_pixel(picture.background));
-    platform::Raster raster{reinterpret_cast<std::uint32_t*>(image.bits()),
-                            image.bytesPerLine() / 4, picture.width, picture.height};
-    for (const PictureEdge& edge : picture.edges) {
-        platform::exchange_pen_colour(raster, edge.colour);
-        raster.pen_x = edge.from_x;
-        raster.pen_y = edge.from_y;
-        platform::draw_line_from_pen(raster, edge.to_x, edge.to_y);
-    }
-    return image;
-}
 
 struct Rendered {
     QByteArray svg;
@@ -86,39 +49,6 @@ Rendered write_and_render(platform::PictureDescription describe) {
     rendered.pixels = pixels.pixels;
     rendered.problem = pixels.problem;
     return rendered;
-}
-
-// A dragon's polyline by the closed turn rule, with each edge's colour from the given rule.
-std::vector<PictureEdge> dragon_edges(int order, bool alternating, std::uint8_t first_code,
-                                      std::int32_t x, std::int32_t y, std::int32_t length,
-                                      colour_value (*colour)(std::int64_t k)) {
-    static constexpr int step_x[] = {0, -1, 0, 1, 0}, step_y[] = {0, 0, 1, 0, -1};
-    std::vector<PictureEdge> edges;
-    std::int64_t k = 0;
-    for (const std::uint8_t code : direction_codes(first_code, order, alternating)) {
-        const std::int32_t to_x = x + step_x[code] * length, to_y = y + step_y[code] * length;
-        edges.push_back({x, y, to_x, to_y, colour(++k)});
-        x = to_x;
-        y = to_y;
-    }
-    return edges;
-}
-
-colour_value green(std::int64_t) {
-    return rgb(0, 100, 0);
-}
-
-// The program's gradient, as the model has it.
-colour_value gradient(std::int64_t k) {
-    const rgb_colour colour = gradient_colour(k);
-    return rgb(static_cast<std::int32_t>(colour >> 16), static_cast<std::int32_t>(colour >> 8),
-               static_cast<std::int32_t>(colour));
-}
-
-// Every edge its own colour.
-colour_value every_edge_its_own(std::int64_t k) {
-    return rgb(static_cast<std::int32_t>(k), static_cast<std::int32_t>(k >> 8),
-               static_cast<std::int32_t>(k >> 16));
 }
 
 } // namespace
@@ -181,6 +111,8 @@ TEST_F(SvgWriter, RendersToThePixelsOfTheSameEdgesOnTheSurface) {
          {150, 150, white_value, dragon_edges(13, false, 4, 75, 75, 1, every_edge_its_own)}},
         {"gradient, more pieces than a block holds",
          {700, 500, white_value, dragon_edges(19, true, 3, 200, 400, 1, gradient)}},
+        {"gradient, more blocks than are under way at once",
+         {2100, 1750, white_value, dragon_edges(21, false, 4, 702, 361, 1, gradient)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,52 +166,8 @@ TEST_F(SvgWriter, SaysWhenMemoryRunsShort) {
 // ---------------------------------------------------------------------------------------------
 // The program's own description of what it drew.
 
-namespace {
-
-struct Drawing {
-    const char* what;
-    int width, height;
-    int order;
-    bool alternating;
-    std::int32_t start_x, start_y;
-    std::int32_t edge_length;
-    std::int32_t colour; // 1 to 4, or 0 for the gradient
-    bool stopped;        // the request lowered before the first edge: one edge is drawn
-};
-
-// Draws the dragon with the real generator and renderer on the real surface, as the picture
-// made without a window does.
-void draw_on_surface(const Drawing& drawing) {
-    give_surface(drawing.width, drawing.height);
-    screen_width = drawing.width;
-    screen_height = drawing.height;
-    fold_count = drawing.order;
-    alternating_turns = drawing.alternating ? 1 : 0;
-    first_dir_one_way = 4;
-    first_dir_alternating = 3;
-    (drawing.alternating ? start_x_alternating : start_x_one_way) = drawing.start_x;
-    (drawing.alternating ? start_y_alternating : start_y_one_way) = drawing.start_y;
-    edge_length = drawing.edge_length;
-    multicolour = drawing.colour == 0 ? 1 : 0;
-    colour_choice = drawing.colour == 0 ? 2 : drawing.colour;
-    build_fold_sequence();
-    draw_request.store(drawing.stopped ? 0 : 1, std::memory_order_release);
-    run_on_program_thread([] { draw_dragon_picture(); });
-    draw_request.store(0, std::memory_order_release);
-}
-
-} // namespace
-
 TEST_F(SvgWriter, TheProgramsDescriptionRendersToWhatItDrewOnTheSurface) {
-    const Drawing drawings[] = {
-        {"one way, green, order 14", 640, 480, 14, false, 350, 350, 1, 2, false},
-        {"alternating, white, edge 3", 640, 480, 12, true, 60, 60, 3, 1, false},
-        {"gradient, order 15, partly off", 400, 300, 15, false, 200, 100, 1, 0, false},
-        {"gradient, alternating, edge 2", 500, 400, 12, true, 30, 30, 2, 0, false},
-        {"pink, edge 25, far beyond the surface", 300, 200, 9, false, 150, 100, 25, 3, false},
-        {"a drawing stopped after its first edge", 640, 480, 10, false, 300, 300, 20, 4, true},
-    };
-    for (const Drawing& drawing : drawings) {
+    for (const Drawing& drawing : program_drawings) {
         SCOPED_TRACE(drawing.what);
         draw_on_surface(drawing);
         EXPECT_EQ(picture_edge_count, drawing.stopped ? 1 : 1 << drawing.order);

@@ -21,12 +21,13 @@ package_packages=(dpkg-dev file)
 # appstream-compose: the software centres' catalogue builder, which must take the package in;
 # librsvg2-bin: rsvg-convert, the independent renderer that the SVG files and the scalable icon
 # are checked with; mandoc: a second reader of the manual page, stricter than man's; xclip: the X
-# selection, which tells the end-to-end run what a field of a dialog holds; acl and attr: setfacl,
+# selection, which tells the end-to-end run what a field of a dialog holds; python3-numpy: the
+# benchmark's numpy script, which draws the dragon without the program; acl and attr: setfacl,
 # getfacl, setfattr and getfattr, with which the tests give files access control lists and
 # attributes and read them back.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3 python3-pil lintian man-db weston desktop-file-utils
-               appstream appstream-compose librsvg2-bin mandoc xclip acl attr)
+               appstream appstream-compose librsvg2-bin mandoc xclip python3-numpy acl attr)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

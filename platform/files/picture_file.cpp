@@ -2,6 +2,7 @@
 #include "platform/files/picture_file.h"
 
 #include "platform/files/file_replacement.h"
+#include "platform/files/plotter_svg.h"
 #include "platform/files/png_encoder.h"
 #include "platform/files/svg_writer.h"
 
@@ -129,6 +130,12 @@ FileWriteResult write_described_picture_file(const QByteArray& path) {
 
 FileWriteResult write_described_picture_file(const QString& path) {
     return write_described_picture_at(path);
+}
+
+FileWriteResult write_plotter_picture_file(const QByteArray& path, double pixels_per_metre) {
+    return write_content_at(path, svg_format(), [&](QIODevice& device) {
+        return write_plotter_svg(device, pixels_per_metre);
+    });
 }
 
 } // namespace platform

@@ -64,4 +64,8 @@ FileWriteResult write_picture_file(const QImage& picture, const QString& path,
 FileWriteResult write_described_picture_file(const QByteArray& path);
 FileWriteResult write_described_picture_file(const QString& path);
 
+// Writes the line of the picture that the program describes into the file as an SVG for a
+// plotter (plotter_svg.h), measured at the density, in the same way.
+FileWriteResult write_plotter_picture_file(const QByteArray& path, double pixels_per_metre);
+
 } // namespace platform

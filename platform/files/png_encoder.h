@@ -25,7 +25,8 @@ struct PngEncoding {
     int threads = 0; // 0: one a core, up to 16
 };
 
-// Writes the picture, which is not null, as an 8-bit RGB PNG, not interlaced, into the device.
+// Writes the picture, which is not null, as an 8-bit RGB PNG, not interlaced, into the device,
+// with the picture's pixels a metre as its physical size (pHYs).
 // Returns an empty result once every byte is handed to the device; when memory runs short on
 // the way (for the buffers or zlib's state), the reason with ENOMEM, and the device may hold
 // part of a file. A thread that cannot be started leaves its share to the others.

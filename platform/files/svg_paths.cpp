@@ -9,20 +9,6 @@
 
 namespace platform::svg {
 
-namespace {
-
-// The line from the current point to the point, which the path has reached already.
-void line_by(SvgText& text, Point from, Point to) {
-    if (from.y == to.y)
-        text << "h" << std::int64_t{to.x} - from.x;
-    else if (from.x == to.x)
-        text << "v" << std::int64_t{to.y} - from.y;
-    else
-        text << "l" << std::int64_t{to.x} - from.x << " " << std::int64_t{to.y} - from.y;
-}
-
-} // namespace
-
 // Twice as many slots as a block can have colours, so that probes stay short.
 ColourGroups::ColourGroups(std::size_t largest_block)
     : slot_count_(std::bit_ceil(static_cast<std::uint32_t>(2 * largest_block))),
@@ -83,7 +69,8 @@ void PathWriter::write_path(SvgText& text, colour_value colour, std::size_t firs
         if (dot)
             text << "h.25";
         else
-            line_by(text, piece.from, piece.to);
+            text.line_by(std::int64_t{piece.to.x} - piece.from.x,
+                         std::int64_t{piece.to.y} - piece.from.y);
         at = piece.to;
         quarters_past_x = dot ? 1 : 0;
     }

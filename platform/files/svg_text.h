@@ -70,6 +70,17 @@ public:
         *this << fractions[size % 4];
     }
 
+    // A line of a path from its current point by the steps across and down: along an axis as
+    // "h" or "v", otherwise as "l".
+    void line_by(std::int64_t across, std::int64_t down) {
+        if (down == 0)
+            *this << "h" << across;
+        else if (across == 0)
+            *this << "v" << down;
+        else
+            *this << "l" << across << " " << down;
+    }
+
     // As #rrggbb.
     void colour(colour_value colour);
 

@@ -54,17 +54,30 @@ public:
         device_.write(start.data(), static_cast<qint64>(start.size()));
     }
 
+    // The description goes on after a shortage of memory, which it cannot be told of; the rest
+    // of its edges are not looked at, and the blocks give their memory back at once.
     void edges(std::span<const PictureEdge> edges) override {
         assert((failed_ || blocks_) && "a description begins with the picture");
-        if (!failed_)
-            failed_ = !blocks_->add(edges);
+        if (failed_)
+            return;
+        try {
+            blocks_->add(edges);
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+            blocks_.reset();
+        }
     }
 
     // Writes what is left and ends the file; false when memory ran short on the way.
     bool finish() {
         assert((failed_ || blocks_) && "a description begins with the picture");
-        if (failed_ || !blocks_->finish())
+        if (failed_)
             return false;
+        try {
+            blocks_->finish();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         device_.write(file_end.data(), static_cast<qint64>(file_end.size()));
         return true;
     }
@@ -75,17 +88,17 @@ private:
     bool failed_ = false;
 };
 
-const QString edges_unknown =
+} // namespace
+
+const QString untold_edges_reason =
     QStringLiteral("Новый Дракон остановлен до первой линии, а линий прежнего рисунка программа "
                    "уже не помнит. Прежний рисунок можно сохранить в BMP или PNG.");
-
-} // namespace
 
 FileWriteResult write_svg(QIODevice& device, PictureDescription describe) {
     try {
         SvgSink sink(device);
         if (!describe(sink))
-            return {0, edges_unknown, {}};
+            return {0, untold_edges_reason, {}};
         if (!sink.finish())
             return system_refusal(ENOMEM);
     } catch (const std::bad_alloc&) {

@@ -33,4 +33,8 @@ using PictureDescription = bool (*)(PictureSink& sink);
 // file.
 FileWriteResult write_svg(QIODevice& device, PictureDescription describe = describe_picture);
 
+// Why no SVG is written when the description cannot tell the picture: the sequence under the
+// last drawing was built anew for one that was stopped before its first edge.
+extern const QString untold_edges_reason;
+
 } // namespace platform

@@ -1,7 +1,9 @@
 // The program's menus: collected before the frame exists, then built into its bar as QActions;
-// numbered among the program's own menus, whatever else the bar carries in its corners.
+// numbered among the program's own menus, whatever else the bar carries: the platform's "Вид"
+// after the first of them, and in its corners the maximised drawing window's menu and buttons.
 #include "platform/frame/menus.h"
 
+#include "platform/frame/view_menu.h"
 #include "platform/qt_text.h"
 #include "platform/test_access.h"
 #include "platform/threads.h"
@@ -112,6 +114,9 @@ void build_menu(Menu& menu) {
         menu.menu->menuAction()->setEnabled(false);
     for (std::size_t index = 0; index < menu.items.size(); ++index)
         build_item(menu, index);
+    // The platform's own "Вид" follows the program's first menu, outside its numbering.
+    if (&menu == &menus.front())
+        platform::add_view_menu(*menu_frame->menuBar());
 }
 
 bool append_on_window_thread(std::int32_t menu, std::int32_t flags, const QString& text,

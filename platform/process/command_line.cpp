@@ -169,8 +169,17 @@ std::optional<QString> given_more_than_once(const QCommandLineParser& parser, co
         .arg(shown.join(QStringLiteral(", ")));
 }
 
+// The option as it was given: its name, and its value quoted.
+QString given_text(const QCommandLineParser& parser, const CommandOption& option) {
+    const QString name = option_text(option.name);
+    return option.value.taken()
+               ? name + u' ' + shell_quoted(parser.value(QLatin1StringView(option.name)))
+               : name;
+}
+
 // The picture's options into its command, each read as its row says, in the rows' order; then
-// the options that exclude one another. The line about the first mistake, or nothing.
+// the options that exclude one another, and those that do not apply to the picture. The line about
+// the first mistake, or nothing.
 std::optional<QString> read_picture_command(const QCommandLineParser& parser,
                                             const Options& options, PictureCommand& command) {
     for (const CommandOption& option : options) {
@@ -192,6 +201,12 @@ std::optional<QString> read_picture_command(const QCommandLineParser& parser,
                 .arg(option_text(option.name), option_text(option.excludes),
                      shell_quoted(parser.value(QLatin1StringView(option.excludes))),
                      QLatin1StringView(option.why_excluded));
+    }
+    for (const CommandOption& option : options) {
+        if (option.not_applicable == nullptr || !parser.isSet(QLatin1StringView(option.name)))
+            continue;
+        if (const QString why = option.not_applicable(command); !why.isEmpty())
+            return QStringLiteral("%1: %2").arg(given_text(parser, option), why);
     }
     return std::nullopt;
 }

@@ -83,6 +83,41 @@ QString fit_help(const PictureChoices& choices) {
         .arg(choices.edge_lengths.highest);
 }
 
+// A pixel on paper, in pixels an inch (--dpi): from one pixel an inch to ten thousand.
+constexpr ValueRange dots_per_inch = {1, 10000};
+constexpr double metres_an_inch = 0.0254;
+
+QString plotter_help() {
+    return QStringLiteral("an .svg of the dragon's centre line for a pen plotter or a laser "
+                          "cutter, instead of its pixels: one path in the order of drawing, a "
+                          "new one only where the colour changes (in the gradient at every "
+                          "edge) or after 2^21 edges, each starting where the last one ended; "
+                          "nothing cut, no background, the size in millimetres at the density "
+                          "of --dpi. Rendered at that density on the background, it gives the "
+                          "same pixels. Some 3 bytes an edge in one colour, 46 in the gradient");
+}
+
+QString plotter_not_applicable(const PictureCommand& command) {
+    return command.format->kind == PictureKind::svg
+               ? QString()
+               : QStringLiteral("only an .svg file holds the line; give a name ending in .svg");
+}
+
+QString dpi_help() {
+    return QStringLiteral("the size of a pixel on paper, in pixels an inch, whole or with a "
+                          "decimal point, which a .bmp or a .png states and by which an .svg "
+                          "for a plotter is measured; default %1 pixels a metre (about 100 "
+                          "dpi). An .svg of pixels is in CSS pixels, 96 an inch")
+        .arg(platform::surface_pixels_per_metre);
+}
+
+QString dpi_not_applicable(const PictureCommand& command) {
+    return command.format->kind != PictureKind::svg || command.style.plotter
+               ? QString()
+               : QStringLiteral("an .svg without --plotter is in CSS pixels, 96 an inch; give "
+                                "--plotter for one in millimetres");
+}
+
 } // namespace
 
 std::vector<CommandOption> command_options() {
@@ -167,6 +202,17 @@ std::vector<CommandOption> command_options() {
          .help = fit_help(choices),
          .excludes = "start",
          .why_excluded = "the dragon is either fitted or starts where you say; give one of them"},
+        {.name = "plotter",
+         .value = no_value([](PictureCommand& command) { command.style.plotter = true; }),
+         .help = plotter_help(),
+         .not_applicable = plotter_not_applicable},
+        {.name = "dpi",
+         .value = decimal_number(dots_per_inch,
+                                 [](PictureCommand& command, double dpi) {
+                                     command.style.pixels_per_metre = dpi / metres_an_inch;
+                                 }),
+         .help = dpi_help(),
+         .not_applicable = dpi_not_applicable},
         {.name = "verbose",
          .value = no_value([](PictureCommand& command) { command.verbose = true; }),
          .help = QStringLiteral("tell how many edges were drawn and how long it took, and when a "

@@ -30,6 +30,9 @@ struct CommandOption {
     // An option that this one cannot be given with, which takes a value, and why not.
     const char* excludes = nullptr;
     const char* why_excluded = nullptr;
+    // Why the option does not apply to the picture that the command asks for, or an empty text
+    // where it does; asked once every option is read.
+    QString (*not_applicable)(const PictureCommand& command) = nullptr;
 };
 
 // Every option, in the help's order, which is also the order in which they are read, so that a

@@ -5,6 +5,7 @@
 #include "platform/process/shell_quoting.h"
 #include "platform/qt_text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -15,6 +16,18 @@ namespace {
 std::optional<std::int32_t> number_within(const QString& text, const ValueRange& range) {
     bool is_number = false;
     const int number = text.toInt(&is_number, 10);
+    if (!is_number || number < range.lowest || number > range.highest)
+        return std::nullopt;
+    return number;
+}
+
+// A number of the range written in digits with at most one decimal point, or nothing.
+std::optional<double> decimal_within(const QString& text, const ValueRange& range) {
+    const bool digits_and_point =
+        text.count(u'.') <= 1 && text.size() > text.count(u'.') &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.'; });
+    bool is_number = false;
+    const double number = digits_and_point ? text.toDouble(&is_number) : 0;
     if (!is_number || number < range.lowest || number > range.highest)
         return std::nullopt;
     return number;
@@ -38,6 +51,22 @@ OptionValue whole_number(ValueRange range,
                 const std::optional<std::int32_t> number = number_within(value, range);
                 if (!number)
                     return QStringLiteral("%1 %2: must be a whole number from %3 to %4")
+                        .arg(option, shell_quoted(value))
+                        .arg(range.lowest)
+                        .arg(range.highest);
+                choose(command, *number);
+                return std::nullopt;
+            }};
+}
+
+OptionValue decimal_number(ValueRange range, std::function<void(PictureCommand&, double)> choose) {
+    return {QStringLiteral("%1-%2").arg(range.lowest).arg(range.highest),
+            [range, choose = std::move(choose)](const QString& option, const QString& value,
+                                                PictureCommand& command) -> std::optional<QString> {
+                const std::optional<double> number = decimal_within(value, range);
+                if (!number)
+                    return QStringLiteral("%1 %2: must be a number from %3 to %4, whole or "
+                                          "with a decimal point")
                         .arg(option, shell_quoted(value))
                         .arg(range.lowest)
                         .arg(range.highest);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "platform/files/picture_file.h"
+#include "platform/files/surface_file.h"
+#include "platform/surface/surface_view.h"
 #include "platform/window_services.h"
 
 #include <QByteArray>
@@ -24,7 +26,8 @@ struct PictureCommand {
     PictureRequest request = picture_choices.defaults;
     QByteArray path;                       // the file, byte for byte as the command line names it
     const PictureFormat* format = nullptr; // the format that the file's name names
-    bool verbose = false;                  // tell what was drawn, and how long it took
+    PictureFileStyle style{surface_pixels_per_metre};
+    bool verbose = false; // tell what was drawn, and how long it took
 };
 
 // Reads the value, as it was given, into the command; returns the line about a mistake in it, or
@@ -45,6 +48,10 @@ OptionValue no_value(std::function<void(PictureCommand&)> choose);
 // A whole number from the range, which the help shows ("1-23").
 OptionValue whole_number(ValueRange range,
                          std::function<void(PictureCommand&, std::int32_t)> choose);
+
+// A number from the range, whole or with a decimal point ("300", "25.4"), which the help shows
+// ("1-10000").
+OptionValue decimal_number(ValueRange range, std::function<void(PictureCommand&, double)> choose);
 
 // One of the words, which the help shows ("one-way|alternating"); chosen by its position.
 OptionValue one_word(const QStringList& words,

@@ -44,7 +44,7 @@ Made draw_and_write(const PictureCommand& command) {
         made.surface_had = false;
         return made;
     }
-    made.written = write_surface_picture(command.path, *command.format);
+    made.written = write_surface_picture(command.path, *command.format, command.style);
     return made;
 }
 

@@ -2,12 +2,12 @@
 // and then across.
 #include "platform/surface/area_scale.h"
 
+#include "platform/thread_pool.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <numeric>
-#include <system_error>
-#include <thread>
 
 namespace platform {
 
@@ -138,27 +138,15 @@ void AreaScale::scale(const std::uint32_t* source, std::ptrdiff_t source_stride,
     const int rows = target_area.bottom - target_area.top + 1;
     const auto bands = static_cast<int>(
         std::clamp<std::int64_t>(std::min({pixels / band_pixels_at_least, std::int64_t{most_bands},
-                                           std::int64_t{std::thread::hardware_concurrency()}}),
+                                           std::int64_t{core_count()}}),
                                  1, rows));
-    std::vector<std::thread> helpers;
-    Area band = target_area;
-    for (int number = 1; number <= bands; ++number) {
-        band.top = target_area.top + (number - 1) * rows / bands;
-        band.bottom = target_area.top + number * rows / bands - 1;
-        if (number == bands) {
-            scale_band(source, source_stride, target, target_stride, band);
-            break;
-        }
-        try {
-            helpers.emplace_back(
-                [=, this] { scale_band(source, source_stride, target, target_stride, band); });
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does the band itself.
-            scale_band(source, source_stride, target, target_stride, band);
-        }
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
+    run_parts(bands, static_cast<std::size_t>(bands), [&](std::size_t part, int) {
+        const int number = static_cast<int>(part);
+        Area band = target_area;
+        band.top = target_area.top + number * rows / bands;
+        band.bottom = target_area.top + (number + 1) * rows / bands - 1;
+        scale_band(source, source_stride, target, target_stride, band);
+    });
 }
 
 void AreaScale::scale_band(const std::uint32_t* source, std::ptrdiff_t source_stride,

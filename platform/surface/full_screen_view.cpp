@@ -2,7 +2,7 @@
 // the surface changes, under the frame's title.
 #include "platform/surface/full_screen_view.h"
 
-#include "platform/surface/area_scale.h"
+#include "platform/surface/scaled_copy.h"
 #include "platform/surface/surface_view.h"
 
 #include <QCloseEvent>
@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdint>
 
 namespace platform {
 
@@ -25,8 +24,7 @@ namespace {
 
 // The surface stretched over the whole screen, each screen pixel the mean of the surface pixels
 // under it, so that every line of the picture leaves its trace however much the screen is
-// smaller. The view keeps the picture at the screen's size, scaled straight from the surface, and
-// brings up to date only the screen pixels that cover what the surface announces as new: it
+// smaller. The view keeps the picture at the screen's size in a scaled copy of the surface, which
 // follows a drawing as it grows, and painting never waits for the drawing thread.
 class FullScreenView : public QWidget {
 public:
@@ -46,14 +44,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (shown_.isNull())
+        if (shown_.picture().isNull())
             painter.fillRect(rect(), Qt::black);
         else
-            painter.drawImage(QPointF(0, 0), shown_);
+            painter.drawImage(QPointF(0, 0), shown_.picture());
     }
 
     void resizeEvent(QResizeEvent*) override {
-        if (shown_.size() == screen_pixels())
+        if (shown_.picture().size() == screen_pixels())
             return;
         const SurfaceReadLock lock;
         scale_whole(lock);
@@ -99,52 +97,19 @@ private:
 
     // Scales the whole surface anew, at the view's size.
     void scale_whole(const SurfaceReadLock& lock) {
-        const QImage surface = surface_image(lock);
-        const QSize target = screen_pixels();
-        if (surface.isNull() || target.isEmpty()) {
-            shown_ = QImage();
-            update();
-            return;
-        }
-        if (shown_.size() != target) {
-            shown_ = QImage(target, QImage::Format_RGB32);
-            shown_.setDevicePixelRatio(devicePixelRatioF());
-        }
-        if (!scale_.scales(surface.width(), surface.height(), target.width(), target.height()))
-            scale_ = AreaScale(surface.width(), surface.height(), target.width(), target.height());
-        scale_part(surface, Area{0, 0, target.width() - 1, target.height() - 1});
-    }
-
-    // From the surface's own pixels, which the caller has taken for reading.
-    void scale_part(const QImage& surface, const Area& part) {
-        scale_.scale(reinterpret_cast<const std::uint32_t*>(surface.constBits()),
-                     surface.bytesPerLine() / 4, reinterpret_cast<std::uint32_t*>(shown_.bits()),
-                     shown_.bytesPerLine() / 4, part);
-        // In the widget's own units, a pixel wider all round for their rounding.
-        const qreal ratio = devicePixelRatioF();
-        update(QRectF(part.left / ratio, part.top / ratio, (part.right - part.left + 1) / ratio,
-                      (part.bottom - part.top + 1) / ratio)
-                   .toAlignedRect()
-                   .adjusted(-1, -1, 1, 1));
+        shown_.scale_whole(lock, screen_pixels(), devicePixelRatioF());
+        update();
     }
 
     // Called while the repaint timer has the surface taken for reading.
     void take_changes(const QRect& area) {
         const SurfaceReadLock lock;
-        const QImage surface = surface_image(lock);
-        if (shown_.isNull() || surface.isNull() ||
-            !scale_.scales(surface.width(), surface.height(), shown_.width(), shown_.height())) {
-            scale_whole(lock);
-            return;
-        }
-        const Area part =
-            scale_.target_area_of(Area{area.left(), area.top(), area.right(), area.bottom()});
-        if (!part.empty())
-            scale_part(surface, part);
+        const QRect part = shown_.take_changes(lock, area);
+        if (!part.isEmpty())
+            update(widget_area_of(part, devicePixelRatioF()));
     }
 
-    AreaScale scale_;
-    QImage shown_;
+    ScaledCopy shown_;
 };
 
 FullScreenView* shown_view = nullptr;

@@ -1,6 +1,8 @@
 // The surface lock: taking and releasing the surface for drawing, and for reading.
 #include "platform/surface/surface_lock.h"
 
+#include "platform/surface/drawing_pace.h"
+
 #include <cassert>
 #include <mutex>
 #include <thread>
@@ -34,9 +36,10 @@ struct ReleaseAtThreadExit {
 };
 thread_local ReleaseAtThreadExit release_at_thread_exit;
 
+// The pace is no reader that the drawing thread waits for.
 void wait_until_no_reader_waits() {
-    for (int waiting = readers_waiting.load(std::memory_order_acquire); waiting != 0;
-         waiting = readers_waiting.load(std::memory_order_acquire))
+    for (int waiting = readers_waiting.load(std::memory_order_acquire);
+         waiting % pace_as_reader != 0; waiting = readers_waiting.load(std::memory_order_acquire))
         readers_waiting.wait(waiting, std::memory_order_acquire);
 }
 
@@ -66,6 +69,7 @@ bool lock_for_reading(std::chrono::microseconds patience) {
 void take_surface() {
     assert(!drawing_forbidden && "only the program thread draws");
     assert(reading_depth == 0 && "drawing while this thread reads the surface");
+    keep_pace();
     // Not ahead of the readers that wait.
     wait_until_no_reader_waits();
     surface_mutex.lock();
@@ -74,6 +78,11 @@ void take_surface() {
 }
 
 void release_surface() {
+    end_paced_picture();
+    release_surface_after_line();
+}
+
+void release_surface_after_line() {
     if (!surface_taken)
         return;
     surface_taken = false;

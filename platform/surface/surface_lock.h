@@ -22,17 +22,25 @@ namespace platform {
 // shared library built from it would fail to link rather than go wrong.
 [[gnu::tls_model("local-exec")]] extern thread_local constinit bool surface_taken;
 
-// How many readers wait for the surface or have it. Not zero: the drawing thread releases the
+// How many readers wait for the surface or have it, and the pace of a slow drawing as one reader
+// more, counted as pace_as_reader (drawing_pace.h). Not zero: the drawing thread releases the
 // surface after its next line.
 extern std::atomic<int> readers_waiting;
 
-// Takes the surface for drawing on this thread: waits until the readers are through, then locks.
-// A thread that ends while it has the surface releases it on its way out. Only the program thread
-// draws; the window thread taking it is a programming error.
+// The pace's part of readers_waiting: more than there are ever readers at once.
+constexpr int pace_as_reader = 1 << 20;
+
+// Takes the surface for drawing on this thread: keeps the pace of a slow drawing, waits until the
+// readers are through, then locks. A thread that ends while it has the surface releases it on its
+// way out. Only the program thread draws; the window thread taking it is a programming error.
 void take_surface();
 
-// Releases the surface if this thread has it taken for drawing.
+// Releases the surface if this thread has it taken for drawing, as it leaves its drawing for
+// something else: a slow drawing's pace counts its lines afresh at the next picture.
 void release_surface();
+
+// Releases the surface after a line, for the readers and the pace, while the drawing goes on.
+void release_surface_after_line();
 
 // What every drawing call does first.
 inline void take_surface_unless_taken() {

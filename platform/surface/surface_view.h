@@ -4,8 +4,10 @@
 #pragma once
 
 #include "platform/surface/surface_lock.h"
+#include "platform/surface/surface_zoom.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QRect>
 
 #include <cstddef>
@@ -31,10 +33,16 @@ SurfaceNotifier& surface_notifier();
 // while there is no surface. Only with the surface taken for reading.
 QImage copy_surface(const SurfaceReadLock& lock, const QRect& part = QRect());
 
+// The size of the surface's pixels on paper, which its images carry and its picture files state:
+// 3937 a metre (100 dpi), as Qt gives an image where no screen says otherwise. Set on every image,
+// so that a picture saved in the window prints at the size of one made without it.
+constexpr int surface_pixels_per_metre = 3937;
+
 // The surface's own pixels as a read-only image, not a copy, for a reader that works on them in
 // place (the full-screen view scales them straight from there; a picture file is written from
-// them); a null image while there is no surface. Valid only while the lock lives: never keep it.
-QImage surface_image(const SurfaceReadLock& lock);
+// them), with the size of its pixels on paper; a null image while there is no surface. Valid
+// only while the lock lives: never keep it.
+QImage surface_image(const SurfaceReadLock& lock, int pixels_per_metre = surface_pixels_per_metre);
 
 // The size of the surface; empty while there is none.
 QSize surface_size(const SurfaceReadLock& lock);
@@ -47,5 +55,23 @@ QWidget* create_surface_widget();
 // cannot be had (not positive, or too large to allocate) keeps the surface as it was: false.
 // Window thread.
 bool resize_surface(int width, int height);
+
+// The zoom of the surface's widget: one to one at first, and kept for a new surface. At a new
+// zoom the widget takes the surface's size at it. Window thread.
+Zoom surface_zoom();
+void set_surface_zoom(Zoom zoom);
+
+// The zoom at which the widget shows the whole surface in a room of the size, in the widget's
+// own units.
+Zoom surface_zoom_to_fit(QSize room);
+
+// The point of the surface, in its pixels with their fractions, that a point of the widget shows
+// at its zoom, and the other way round. Window thread.
+QPointF surface_point_at(QPointF widget_point);
+QPointF widget_point_of(QPointF surface_point);
+
+// The part of a widget, in its own units, that shows an area given in the screen's pixels, a
+// unit wider all round for their rounding: what a widget asks to repaint for it.
+QRect widget_area_of(const QRect& screen_pixels, qreal device_pixel_ratio);
 
 } // namespace platform

@@ -39,14 +39,19 @@ class Picture:
     extension: str = "bmp"
     extra: tuple = ()  # more arguments, which must change nothing
     large: bool = False  # too large for the sanitizers' builds
+    plotter: bool = False  # an SVG of the line, checked by its paths and rendered
+    dpi: str = None  # the size of a pixel on paper, which the file states or is measured by
+    # rsvg-convert reads it: not a plotter's file of more than 10 MB, nor of a million paths
+    rendered: bool = True
 
     def arguments(self, path):
         given = [("--preset", self.preset), ("--folds", self.folds), ("--edge", self.edge),
                  ("--turns", self.turns), ("--colour", self.colour), ("--size", self.size),
-                 ("--start", self.start)]
+                 ("--start", self.start), ("--dpi", self.dpi)]
         return (["--render", path] + [text for option, value in given if value is not None
                                       for text in (option, str(value))] +
-                (["--fit"] if self.fit else []) + list(self.extra))
+                (["--fit"] if self.fit else []) + (["--plotter"] if self.plotter else []) +
+                list(self.extra))
 
     def checker_arguments(self, checker):
         """The same dragon for the checker, with the interactive program's defaults filled in,
@@ -65,9 +70,17 @@ class Picture:
             box = checker.polyline_box(preset, folds, alternating)
             edge, x, y = fitted(box, *size, self.edge)
             placement += ["--start", f"{x},{y}"]
-        return ["--preset", str(preset), "--folds", str(folds), "--edge", str(edge),
-                "--turns", self.turns or "one-way",
-                "--colour", COLOUR_NUMBERS[self.colour or "green"]] + placement
+        return (["--preset", str(preset), "--folds", str(folds), "--edge", str(edge),
+                 "--turns", self.turns or "one-way",
+                 "--colour", COLOUR_NUMBERS[self.colour or "green"]] + placement +
+                (["--dpi", self.dpi] if self.dpi else []))
+
+    def surface(self):
+        """The surface's width and height."""
+        if self.size:
+            return tuple(map(int, self.size.split("x")))
+        preset = PRESETS[self.preset or 3]
+        return preset.width, preset.height
 
 
 PICTURES = [
@@ -131,6 +144,24 @@ PICTURES = [
             extension="svg"),
     Picture("svg fitted, order 23 with edge 25 into 16 x 16", size="16x16", folds=23, edge=25,
             colour="gradient", extension="svg"),
+    # SVG for a plotter: its paths read against the line, then rendered at its density.
+    Picture("plotter every default", extension="svg", plotter=True),
+    Picture("plotter preset 1 gradient alternating, edge 3", preset=1, folds=13, edge=3,
+            turns="alternating", colour="gradient", extension="svg", plotter=True),
+    Picture("plotter partly off the surface, nothing cut", preset=1, folds=14,
+            start="-40,300", colour="pink", extension="svg", plotter=True),
+    Picture("plotter fitted on 800 x 600 at 25.4 dpi: a millimetre a pixel", size="800x600",
+            folds=12, colour="blue", extension="svg", plotter=True, dpi="25.4"),
+    Picture("plotter at 300 dpi, edge 25, far beyond 16 bits", preset=1, folds=17, edge=25,
+            colour="white", extension="svg", plotter=True, dpi="300"),
+    Picture("plotter preset 5 blue, order 23: four paths", preset=5, folds=23, colour="blue",
+            extension="svg", plotter=True, rendered=False),
+    Picture("plotter preset 5 gradient, order 20: a path an edge", preset=5, folds=20,
+            colour="gradient", extension="svg", plotter=True, rendered=False),
+    # The size of a pixel that a BMP and a PNG state.
+    Picture("bmp at 300 dpi", preset=1, folds=12, dpi="300"),
+    Picture("png at 72.5 dpi", preset=2, folds=12, colour="gradient", extension="png",
+            dpi="72.5"),
 ]
 
 
@@ -189,6 +220,16 @@ MISTAKES = [
     Mistake("stray argument", ("TARGET",), ("unexpected argument 'TARGET'", "dragon --help")),
     Mistake("picture option without --render", ("--folds", "5"),
             ("--folds", "--render", "dragon --help")),
+    Mistake("plotter for a png", ("--render", "NEW.png", "--plotter"),
+            ("--plotter:", "only an .svg", ".svg")),
+    Mistake("dpi for an svg of pixels", ("--render", "NEW.svg", "--dpi", "300"),
+            ("--dpi '300'", "CSS pixels", "--plotter")),
+    Mistake("dpi out of range", ("--render", "TARGET", "--dpi", "0"),
+            ("--dpi '0'", "from 1 to 10000", "decimal point")),
+    Mistake("dpi too large", ("--render", "TARGET", "--dpi", "10000.5"),
+            ("--dpi '10000.5'", "from 1 to 10000")),
+    Mistake("dpi not a number", ("--render", "TARGET", "--dpi", "1e3"),
+            ("--dpi '1e3'", "from 1 to 10000", "decimal point")),
 ]
 
 # What --help must say of each option: its name, range or words, and default.
@@ -204,6 +245,9 @@ HELP_ENTRIES = {
     "--start": ("X,Y", "-1000000000 to 1000000000", "default: the preset's start point"),
     "--fit": ("middle of the surface", "from 1 to 25", "--edge that is given is kept",
               "cut at the borders"),
+    "--plotter": ("centre line", "pen plotter", "order of drawing", "millimetres",
+                  "same pixels", "46 in the gradient"),
+    "--dpi": ("1-10000", "pixels an inch", "3937 pixels a metre", "CSS pixels, 96 an inch"),
     "--verbose": (),
     "--help": ("-h",),
     "--version": ("-v",),
@@ -229,12 +273,27 @@ def check_picture(runner, picture, environments):
         signatures = {"png": b"\x89PNG", "svg": b"<?xml", "bmp": b"BM"}
         expect(first.startswith(signatures[picture.extension.lower()]),
                f"the file is not a {picture.extension.upper()} file")
+        arguments = picture.checker_arguments(runner.checker)
+        if picture.plotter:
+            verdict = runner.checker.check(arguments, path, action="--check-plotter")
+            expect(verdict.passed, verdict.said)
+            folds = picture.folds or PRESETS[picture.preset or 3].fold_count
+            if picture.colour != "gradient" and folds <= 21:
+                expect("in 1 paths with 1 moves" in verdict.said,
+                       f"a single colour is not one path with one move: {verdict.said}")
+            if not picture.rendered:
+                return
+        elif picture.extension.lower() != "svg":
+            verdict = runner.checker.check(arguments, path, action="--check-density")
+            expect(verdict.passed, verdict.said)
         if picture.extension.lower() == "svg":
+            background = "#ffffff" if picture.colour == "gradient" else "#7f7f7f"
             try:
-                path = svg_as_png(path)
+                path = (svg_as_png(path, picture.surface(), background) if picture.plotter
+                        else svg_as_png(path))
             except ToolFailed as failure:
                 raise CaseFailed(str(failure))
-        verdict = runner.checker.check(picture.checker_arguments(runner.checker), path)
+        verdict = runner.checker.check(arguments, path)
         expect(verdict.passed, verdict.said)
     runner.case(f"picture {picture.name}", check)
 

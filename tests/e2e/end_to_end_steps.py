@@ -26,8 +26,8 @@ import time
 import package
 from display import (SCREEN_HEIGHT, SCREEN_WIDTH, Weston, WindowManager, unused_x_display)
 from picture_checks import (GREY, MDI_BACKGROUND, MULTI, PRESETS, SINGLE_COLOURS, WHITE, Checker,
-                            Drawing, Screen, bmp_size, crop, gradient_colours, is_whole_png,
-                            png_as_bmp)
+                            Drawing, Screen, bmp_size, crop, gradient_colours, in_squares,
+                            is_whole_png, png_as_bmp, svg_edge_count)
 from program_driver import (BUILD_BUTTON, COLOUR_BUTTONS, EDGE_BAR, FOLD_BAR, FRAME_TITLE,
                             MENU_BAR_HEIGHT, PARAMETERS_SIZE, TURN_BUTTONS, VIDEO_MEMORY_BUTTONS,
                             VIDEO_MEMORY_SIZE, HeldThread, Program, ScarceProgramThread,
@@ -115,7 +115,8 @@ class EndToEnd:
         (displays that do not answer, a real compositor), then X with openbox at scale 1 (F10,
         Alt, full screen over a drawing with its box, Escape, the drawing window's corner,
         minimise and restore, names and folders of saved pictures) and at scales 2 and 1.5 (the
-        surface pixel for pixel)."""
+        surface pixel for pixel); and the "Вид" menu on the largest surface (the zooms and the
+        slow drawing)."""
         os.makedirs(self.saves, exist_ok=True)
         self.step("install", self.install)
         self.step("installed-files", self.check_installed_files)
@@ -143,6 +144,7 @@ class EndToEnd:
 
         for scale in ("2", "1.5"):
             self.run_at_scale(scale)
+        self.watch_the_whole_dragon()
 
         self.screen.finish_screenshots()
         self.window_manager.stop()
@@ -219,6 +221,44 @@ class EndToEnd:
         self.step(f"{name}-close-frame", self.close_frame)
         self.step(f"{name}-ended", self.program.expect_exit, "closing the frame")
         self.extra_environment = {}
+
+    def watch_the_whole_dragon(self):
+        """The largest surface, larger than the screen: zoomed in by Ctrl with the wheel at the
+        pointer and by the keys, the whole surface by Ctrl+0, each checked against the saved
+        picture; a slow drawing that grows while the user looks and is stopped part way, and at
+        full speed again with the item off."""
+        self.start_run("views", 5, "C.UTF-8")
+        drawing = Drawing("views-gradient", 22, 1, False, MULTI)
+        self.draw_and_check(drawing)
+        saved = os.path.join(self.saves, f"{drawing.name}.bmp")
+        self.step("views-wheel-squares", self.zoom_in_by_the_wheel, saved)
+        self.step("views-whole-surface", self.whole_surface_in_the_window, saved)
+        self.step("views-keys-squares", self.zoom_by_the_keys)
+
+        slow = Drawing("views-slow", 21, 1, False, 4)  # wholly on the surface
+        self.step("views-slow-on", self.program.choose_view_item, "Рисовать медленно")
+        dialog = self.step(f"{slow.name}-parameters", self.set_parameters, slow)
+        self.step(f"{slow.name}-build", self.build, dialog)
+        self.step(f"{slow.name}-under-way", self.wait_for_drawing_to_start, slow,
+                  {WHITE} | gradient_colours())
+        self.step(f"{slow.name}-growing", self.view_grows)
+        self.step(f"{slow.name}-stop", self.choose_menu_item, "Остановить", "drawing")
+        self.step(f"{slow.name}-menu-closed", self.wait_for_menu_to_close)
+        self.step(f"{slow.name}-no-box", self.expect_no_completion, 2)
+        svg = self.step(f"{slow.name}-save-svg", self.save_picture, f"{slow.name}.svg")
+        self.step(f"{slow.name}-svg-edges", self.expect_fewer_edges, svg, slow)
+        path = self.step(f"{slow.name}-save", self.save_picture, f"{slow.name}.bmp")
+        self.step(f"{slow.name}-check", self.check_picture, path, slow, True)
+
+        fast = Drawing("views-fast", 21, 1, False, 3)
+        self.step("views-slow-off", self.program.choose_view_item, "Рисовать медленно")
+        dialog = self.step(f"{fast.name}-parameters", self.set_parameters, fast)
+        self.step(f"{fast.name}-build", self.build, dialog)
+        # Slowly it would take ten seconds.
+        self.step(f"{fast.name}-finished", self.program.wait_for_completion, 5)
+        self.step(f"{fast.name}-box-closed", self.program.close_completion)
+        self.step("views-close-frame", self.close_frame)
+        self.step("views-ended", self.program.expect_exit, "closing the frame")
 
     # Steps: installing -------------------------------------------------------------------------
 
@@ -402,7 +442,7 @@ class EndToEnd:
         self.program.type_into_file_dialog(popups, path)
         self.screen.screenshot(self.shot("named"))
         self.windows.key("Return")
-        if path.endswith(".png"):
+        if path.endswith((".png", ".svg")):
             # The file is written beside its place and renamed into it, so once it is there it
             # is whole.
             def saved():
@@ -410,8 +450,8 @@ class EndToEnd:
                 return os.path.exists(path)
 
             wait_for(saved, 20, f"{path} to be written")
-            with open(path, "rb") as png:
-                if not is_whole_png(png.read()):
+            with open(path, "rb") as picture:
+                if path.endswith(".png") and not is_whole_png(picture.read()):
                     raise StepFailed(f"{path} is not a whole PNG file")
         else:
             preset = PRESETS[self.preset]
@@ -501,6 +541,108 @@ class EndToEnd:
         shown = os.path.join(self.work_dir, f"{drawing.name}-on-screen.bmp")
         self.screen.grab_as_bmp(x, y, width, height, shown)
         self.check_picture(shown, drawing)
+
+    # Steps: the zoom and the slow drawing ------------------------------------------------------
+
+    def view_shows(self, view_arguments, shot_place, saved, what):
+        """Waits until a screenshot of the place passes the checker's view check."""
+        shot = os.path.join(self.work_dir, f"{self.step_number:02d}-{self.step_name}-view.bmp")
+        verdicts = []
+
+        def shown():
+            self.program.expect_running()
+            self.screen.grab_as_bmp(*shot_place, shot)
+            verdicts.append(self.checker.view(view_arguments, shot, saved))
+            return verdicts[-1].passed
+
+        try:
+            wait_for(shown, 10, what, interval=0.2)
+        except StepFailed:
+            raise StepFailed(f"{what}: {verdicts[-1].said if verdicts else 'no look'}")
+        print(f"    {verdicts[-1].said}")
+
+    def zoom_in_by_the_wheel(self, saved):
+        """At one to one the surface starts at the window's top left; Ctrl with the wheel turned
+        away zooms in about the pointer, by one step a notch: the surface pixel under it stays
+        there, in a square of two and then three screen pixels."""
+        x, y, _, _ = self.surface_view
+        pixel = (1200, 700)
+        pointer = (x + pixel[0], y + pixel[1])
+        self.windows.move_pointer(*pointer)
+        for side in (2, 3):
+            self.windows.turn_wheel_with_ctrl(1)
+            self.view_shows(["--squares-view", "--side", str(side), "--pixel",
+                             f"{pixel[0]},{pixel[1]}", "--at", "100,100"],
+                            (pointer[0] - 100, pointer[1] - 100, 240, 200), saved,
+                            f"squares of {side} about the pointer")
+
+    def whole_surface_in_the_window(self, saved):
+        """Ctrl+0, "Весь рисунок": the whole surface in the window, each screen pixel the mean of
+        the surface pixels it covers. The frame's left part is kept as a picture of it for the
+        README (docs/whole-dragon-in-window.png)."""
+        self.windows.key("ctrl+0")
+        self.view_shows(["--scaled-view"], self.viewport_beside_the_picture(), saved,
+                        "the whole surface scaled by area")
+        shot = self.shot("whole")
+        self.screen.screenshot(shot)
+        crop(shot, "1400x1080+0+0", os.path.join(self.work_dir, "whole-dragon-in-window.png"))
+
+    def viewport_beside_the_picture(self):
+        """The drawing window's viewport, once the picture in it is narrower than it: from its
+        top left corner to the last pixel of the window's background (the frame's colour) right
+        of the picture, along its top row, and down that column."""
+        x, y, _, _ = self.surface_view
+
+        def last_background(pixels):
+            colours = [tuple(pixels.rgb[i:i + 3]) for i in range(0, len(pixels.rgb), 3)]
+            found = [i for i, colour in enumerate(colours) if colour == MDI_BACKGROUND]
+            return found[-1] if found else None
+
+        def place():
+            right = last_background(self.screen.grab(x, y, SCREEN_WIDTH - x, 1))
+            if right is None:
+                return None
+            bottom = last_background(self.screen.grab(x + right, y, 1, SCREEN_HEIGHT - y))
+            return None if bottom is None else (x, y, right + 1, bottom + 1)
+
+        return wait_for(place, 10, "the window's background beside the whole picture")
+
+    def zoom_by_the_keys(self):
+        """Ctrl+1 to one to one, then Ctrl++ (Ctrl, Shift and =, as the keyboard gives +) and
+        Ctrl+=: each surface pixel a square of two and then of three screen pixels; Ctrl+- back
+        to two; Ctrl+0 to the whole surface again."""
+        x, y, width, height = self.surface_view
+        middle = (x + width // 2 - 100, y + height // 2 - 100, 200, 200)
+        for keys, side in ((("ctrl+1", "ctrl+plus"), 2), (("ctrl+equal",), 3),
+                           (("ctrl+minus",), 2)):
+            before = self.screen.grab(*middle).rgb
+            self.windows.key(*keys)
+            wait_for(lambda: self.screen.grab(*middle).rgb != before, 10,
+                     f"the view to change after {' '.join(keys)}")
+            wait_for(lambda: in_squares(self.screen.grab(*middle), side), 10,
+                     f"squares of {side} after {' '.join(keys)}")
+            print(f"    {' '.join(keys)}: squares of {side}")
+        self.windows.key("ctrl+0")
+
+    def view_grows(self):
+        """Two screenshots of the view a second apart differ, and the drawing goes on."""
+        before = self.surface_on_screen().rgb
+        time.sleep(1)  # the second between the two looks is what is checked
+        self.program.expect_running()
+        if self.program.completion_boxes():
+            raise StepFailed("the slow drawing ended within a second")
+        after = self.surface_on_screen().rgb
+        changed = sum(1 for i in range(0, len(before), 3) if before[i:i + 3] != after[i:i + 3])
+        if changed == 0:
+            raise StepFailed("the view did not change in a second of a slow drawing")
+        print(f"    {changed} pixels of the view changed in a second")
+
+    def expect_fewer_edges(self, svg, drawing):
+        edges = svg_edge_count(svg)
+        whole = 2 ** drawing.folds
+        if not 0 < edges < whole:
+            raise StepFailed(f"the SVG of the stopped drawing holds {edges} of {whole} edges")
+        print(f"    the SVG holds {edges} of the dragon's {whole} edges")
 
     # Steps: the frame's keys and windows, and full screen --------------------------------------
 

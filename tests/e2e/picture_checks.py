@@ -204,10 +204,37 @@ def png_as_bmp(path):
     return bmp
 
 
-def svg_as_png(path):
-    """An SVG rendered at scale 1 by an independent renderer, rsvg-convert."""
+def svg_edge_count(path):
+    """The edges of a dragon in an SVG file that the program wrote: each is one h or v of a
+    path, for a dragon's edges all turn."""
+    with open(path, encoding="utf-8") as svg:
+        paths = re.findall(r' d="([^"]*)"', svg.read())
+    return sum(commands.count("h") + commands.count("v") for commands in paths)
+
+
+def in_squares(pixels, side):
+    """Whether the pixels are squares of side by side pixels of one colour each, the squares
+    lying on some grid of that side."""
+    def pixel(x, y):
+        at = (y * pixels.width + x) * 3
+        return pixels.rgb[at:at + 3]
+
+    def squares_from(phase_x, phase_y):
+        return all(pixel(x, y) == pixel(x - (x - phase_x) % side, y - (y - phase_y) % side)
+                   for y in range(phase_y, pixels.height) for x in range(phase_x, pixels.width))
+
+    return any(squares_from(phase_x, phase_y)
+               for phase_y in range(side) for phase_x in range(side))
+
+
+def svg_as_png(path, size=None, background=None):
+    """An SVG rendered by an independent renderer, rsvg-convert: at scale 1, or at exactly the
+    size of pixels (width, height) that its view box holds, for one whose size is in millimetres;
+    on a background colour ("#rrggbb") where it has none of its own."""
     rendered = path + ".png"
-    tool_output(["rsvg-convert", "-o", rendered, path])
+    options = ["-w", str(size[0]), "-h", str(size[1])] if size else []
+    options += ["-b", background] if background else []
+    tool_output(["rsvg-convert", *options, "-o", rendered, path])
     return rendered
 
 
@@ -229,14 +256,24 @@ class Checker:
         self.path = path
         self.boxes = {}
 
-    def check(self, arguments, picture, stopped=False, keep_artefacts=False):
+    def check(self, arguments, picture, stopped=False, keep_artefacts=False, action=None):
         """Whether the picture (BMP or PNG) is the finished dragon, or with stopped that of a
         drawing stopped part way. Kept artefacts: the expected picture and the differences,
-        beside the picture as NAME-expected.bmp and NAME-diff.bmp."""
-        command = [self.path, *arguments, "--check-stopped" if stopped else "--check", picture]
+        beside the picture as NAME-expected.bmp and NAME-diff.bmp. Another action checks
+        something else of the file: --check-density the size of a pixel that a BMP or a PNG
+        states, --check-plotter the paths of an SVG for a plotter."""
+        action = action or ("--check-stopped" if stopped else "--check")
+        command = [self.path, *arguments, action, picture]
         if keep_artefacts:
             base = os.path.splitext(picture)[0]
             command += ["--expected-out", base + "-expected.bmp", "--diff-out", base + "-diff.bmp"]
+        result = subprocess.run(command, capture_output=True, text=True)
+        return Verdict(result.returncode == 0, (result.stdout + result.stderr).strip())
+
+    def view(self, view_arguments, shot, picture):
+        """Whether a screenshot of the zoomed drawing window shows the saved picture as the
+        view's check says (--scaled-view, or --squares-view with its side and places)."""
+        command = [self.path, "--of", picture, *view_arguments[:1], shot, *view_arguments[1:]]
         result = subprocess.run(command, capture_output=True, text=True)
         return Verdict(result.returncode == 0, (result.stdout + result.stderr).strip())
 

@@ -67,6 +67,8 @@ ENABLED = {
     "idle": {"Новый", "Полный экран    Alt+Enter", "Сохранить", "Печать", "Выход"},
     "drawing": {"Остановить", "Полный экран    Alt+Enter", "Выход"},
 }
+# The platform's own "Вид" menu, after "Дракон" in the bar; all its items are always enabled.
+VIEW_MENU = ["Крупнее", "Мельче", "Весь рисунок", "Один к одному", None, "Рисовать медленно"]
 FRAME_TITLE = "Дракон Ксорта"
 COMPLETION_CAPTION = "KSORTA"  # caption of the "Новый Дракон построен" box
 MENU_BAR_HEIGHT = 21  # the frame's menu bar at scale 1, under openbox's title bar
@@ -179,6 +181,17 @@ class Windows:
         # --sync returns once the pointer is there; the clicks follow at a person's pace.
         run(["xdotool", "mousemove", "--sync", str(x), str(y)])
         run(["xdotool", "click", "--repeat", str(times), "--delay", "60", "1"])
+
+    def move_pointer(self, x, y):
+        """To a point where the pointer is not yet: --sync waits until it has moved, and for a
+        pointer already there until its own time runs out."""
+        run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+
+    def turn_wheel_with_ctrl(self, notches):
+        """The wheel turned away from the user (button 4) by the notches, with Ctrl held, where
+        the pointer is."""
+        run(["xdotool", "keydown", "ctrl", "click", "--repeat", str(notches), "--delay", "60", "4",
+             "keyup", "ctrl"])
 
 
 class DialogWindow:
@@ -531,6 +544,30 @@ class Program:
             wait_for(lambda: self.look(menu) != opened, 5, f'the menu to mark "{item}"')
         if menu_screenshot:
             self.screen.screenshot(menu_screenshot)
+        self.windows.key("Return")
+        wait_for(lambda: self.process.poll() is not None or not self.windows.viewable(menu), 10,
+                 f'the menu to close on "{item}"')
+
+    def choose_view_item(self, item):
+        """Alt selects the menu bar, Right goes on to "Вид", Down opens it on its first item, Down
+        moves on and Return chooses; as choose_menu_item, each key waiting for the one before."""
+        self.wait_for_frame_focus("the frame to have the focus for the menu")
+        before = self.windows.popups_of(self.pid)
+        plain = self.menu_bar_strip()
+        self.windows.key("alt")
+        selected = self.wait_before_any_box(
+            lambda: (lambda now: now if now != plain else None)(self.menu_bar_strip()),
+            "the selected menu title to show after Alt")
+        self.windows.key("Right")
+        self.wait_before_any_box(lambda: self.menu_bar_strip() != selected,
+                                 'the "Вид" title to be selected')
+        self.windows.key("Down")
+        menu = self.wait_before_any_box(lambda: self.new_popup(before), 'the "Вид" menu to open')
+        downs = [text for text in VIEW_MENU if text].index(item)
+        if downs:
+            opened = self.settled_look(menu, "the menu to be drawn")
+            self.windows.key(*["Down"] * downs)
+            wait_for(lambda: self.look(menu) != opened, 5, f'the menu to mark "{item}"')
         self.windows.key("Return")
         wait_for(lambda: self.process.poll() is not None or not self.windows.viewable(menu), 10,
                  f'the menu to close on "{item}"')

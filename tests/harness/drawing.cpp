@@ -86,4 +86,21 @@ void draw_noise(int width, int height) {
     platform::flush_surface_changes();
 }
 
+void draw_thin_lines(int width, int height) {
+    const int right = width - 1;
+    const int bottom = height - 1;
+    run_on_program_thread([=] {
+        set_pen_colour(new_block_colour);
+        move_pen_to(3, bottom / 3);
+        line_to(right / 2, bottom / 3);
+        set_pen_colour(last_column_colour);
+        move_pen_to(right, 1);
+        line_to(right, bottom / 2);
+        set_pen_colour(diagonal_colour);
+        move_pen_to(right / 3, bottom - 1);
+        line_to(right / 3, bottom - 1);
+    });
+    platform::flush_surface_changes();
+}
+
 } // namespace harness

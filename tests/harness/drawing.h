@@ -57,4 +57,9 @@ void draw_test_pattern(int width, int height);
 // thread.
 void draw_noise(int width, int height);
 
+// A line across, one down and a single pixel, each 1 pixel thin and in a colour of its own, the
+// line down in the last column: what a view must show of a drawing that goes on under it. Drawn
+// on a program thread, then repainted at once.
+void draw_thin_lines(int width, int height);
+
 } // namespace harness

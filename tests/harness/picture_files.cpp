@@ -95,6 +95,42 @@ std::size_t row_stride(int width) {
     return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
 }
 
+bool is_png(const std::vector<unsigned char>& bytes) {
+    return bytes.size() >= sizeof png_signature &&
+           std::memcmp(bytes.data(), png_signature, sizeof png_signature) == 0;
+}
+
+// Calls take(name, data, length) for every chunk of a PNG file's bytes, IEND last, each checksum
+// checked; false, with why in 'error', for a file cut short or a wrong checksum.
+template <typename Take>
+bool walk_chunks(const std::vector<unsigned char>& bytes, const std::string& path,
+                 std::string& error, Take&& take) {
+    for (std::size_t at = sizeof png_signature;;) {
+        if (bytes.size() - at < 12) {
+            error = path + " is cut short: " + std::to_string(bytes.size()) + " bytes, no IEND";
+            return false;
+        }
+        const std::uint32_t length = read_big_u32(&bytes[at]);
+        if (bytes.size() - at - 12 < length) {
+            error = path + " is cut short: " + std::to_string(bytes.size()) + " bytes";
+            return false;
+        }
+        const unsigned char* type = &bytes[at + 4];
+        const unsigned char* data = type + 4;
+        const auto checksum =
+            static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), type, length + 4));
+        if (checksum != read_big_u32(data + length)) {
+            error = path + " has a chunk whose checksum is wrong";
+            return false;
+        }
+        const std::string name(reinterpret_cast<const char*>(type), 4);
+        take(name, data, length);
+        if (name == "IEND")
+            return true;
+        at += 12 + length;
+    }
+}
+
 } // namespace
 
 std::optional<Picture> read_bmp(const std::string& path, std::string& error) {
@@ -141,51 +177,36 @@ std::optional<Picture> read_png(const std::string& path, std::string& error) {
     if (!content)
         return std::nullopt;
     const std::vector<unsigned char>& bytes = *content;
-    if (bytes.size() < sizeof png_signature ||
-        std::memcmp(bytes.data(), png_signature, sizeof png_signature) != 0) {
+    if (!is_png(bytes)) {
         error = path + " is not a PNG file";
         return std::nullopt;
     }
     // The chunks: IHDR first, the IDATs that hold the compressed rows, IEND last.
     std::uint32_t width = 0, height = 0;
     int colour_type = -1;
+    std::string header_problem;
     std::vector<unsigned char> compressed;
-    bool ended = false;
-    for (std::size_t at = sizeof png_signature; !ended;) {
-        if (bytes.size() - at < 12) {
-            error = path + " is cut short: " + std::to_string(bytes.size()) + " bytes, no IEND";
-            return std::nullopt;
-        }
-        const std::uint32_t length = read_big_u32(&bytes[at]);
-        if (bytes.size() - at - 12 < length) {
-            error = path + " is cut short: " + std::to_string(bytes.size()) + " bytes";
-            return std::nullopt;
-        }
-        const unsigned char* type = &bytes[at + 4];
-        const unsigned char* data = type + 4;
-        const auto checksum =
-            static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), type, length + 4));
-        if (checksum != read_big_u32(data + length)) {
-            error = path + " has a chunk whose checksum is wrong";
-            return std::nullopt;
-        }
-        const std::string name(reinterpret_cast<const char*>(type), 4);
-        if (name == "IHDR" && length == 13) {
-            width = read_big_u32(data);
-            height = read_big_u32(data + 4);
-            colour_type = data[9];
-            if (data[8] != 8 || (colour_type != 2 && colour_type != 6) || data[12] != 0) {
-                error = path + " is not an 8-bit RGB or RGBA PNG without interlacing (depth " +
+    const bool walked = walk_chunks(
+        bytes, path, error,
+        [&](const std::string& name, const unsigned char* data, std::uint32_t length) {
+            if (name == "IHDR" && length == 13) {
+                width = read_big_u32(data);
+                height = read_big_u32(data + 4);
+                colour_type = data[9];
+                if (data[8] != 8 || (colour_type != 2 && colour_type != 6) || data[12] != 0)
+                    header_problem =
+                        path + " is not an 8-bit RGB or RGBA PNG without interlacing (depth " +
                         std::to_string(data[8]) + ", colour type " + std::to_string(data[9]) +
                         ", interlace " + std::to_string(data[12]) + ")";
-                return std::nullopt;
+            } else if (name == "IDAT") {
+                compressed.insert(compressed.end(), data, data + length);
             }
-        } else if (name == "IDAT") {
-            compressed.insert(compressed.end(), data, data + length);
-        } else if (name == "IEND") {
-            ended = true;
-        }
-        at += 12 + length;
+        });
+    if (!walked)
+        return std::nullopt;
+    if (!header_problem.empty()) {
+        error = header_problem;
+        return std::nullopt;
     }
     if (colour_type < 0 || width == 0 || height == 0 || width > 1u << 16 || height > 1u << 16) {
         error = path + " has no PNG header this tool can use";
@@ -219,6 +240,32 @@ std::optional<Picture> read_png(const std::string& path, std::string& error) {
     }
     return picture;
 }
+std::optional<PixelDensity> read_pixel_density(const std::string& path, std::string& error) {
+    const std::optional<std::vector<unsigned char>> content = read_file(path, error);
+    if (!content)
+        return std::nullopt;
+    const std::vector<unsigned char>& bytes = *content;
+    if (!is_png(bytes)) {
+        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') {
+            error = path + " is neither a BMP nor a PNG file";
+            return std::nullopt;
+        }
+        return PixelDensity{static_cast<std::int32_t>(read_u32(&bytes[38])),
+                            static_cast<std::int32_t>(read_u32(&bytes[42]))};
+    }
+    std::optional<PixelDensity> density;
+    const bool walked =
+        walk_chunks(bytes, path, error,
+                    [&](const std::string& name, const unsigned char* data, std::uint32_t length) {
+                        // The unit 1 is the metre; 0 would give the pixels' shape alone.
+                        if (name == "pHYs" && length == 9 && data[8] == 1)
+                            density = PixelDensity{read_big_u32(data), read_big_u32(data + 4)};
+                    });
+    if (walked && !density)
+        error = path + " states no size of its pixels in metres (no pHYs chunk of unit 1)";
+    return walked ? density : std::nullopt;
+}
+
 std::optional<Picture> read_picture(const std::string& path, std::string& error) {
     unsigned char start[sizeof png_signature] = {};
     std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(start), sizeof start);

@@ -1,11 +1,12 @@
 // Picture files read and written on our own, with no code of the program's and no Qt: plain BMP
-// reading and writing, and PNG reading over zlib's inflate, for the checks of the files that the
-// program saves.
+// reading and writing, and PNG reading over zlib's inflate, with the size of a pixel that either
+// states, for the checks of the files that the program saves.
 #pragma once
 
 #include "tests/harness/expected_picture.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace harness {
@@ -20,5 +21,18 @@ std::optional<Picture> read_png(const std::string& path, std::string& error);
 
 // Reads a BMP or a PNG file, as its first bytes say.
 std::optional<Picture> read_picture(const std::string& path, std::string& error);
+
+// The size of a pixel on paper, in pixels a metre across and down.
+struct PixelDensity {
+    std::int64_t across, down;
+    bool operator==(const PixelDensity&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const PixelDensity& density) {
+        return out << density.across << " by " << density.down << " pixels a metre";
+    }
+};
+
+// The size of a pixel that a BMP file (its header) or a PNG file (its pHYs chunk) states, as its
+// first bytes say; nothing, with why in 'error', for a PNG that states none in metres.
+std::optional<PixelDensity> read_pixel_density(const std::string& path, std::string& error);
 
 } // namespace harness

@@ -6,6 +6,7 @@
 #include "platform/surface/surface_lock.h"
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
+#include "tests/harness/area_mean.h"
 #include "tests/harness/threads.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <cstdint>
@@ -76,6 +78,45 @@ QRgb shown_at(int x, int y) {
     QWidget* window = widget->window();
     const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
     return shown.pixel(widget->mapTo(window, QPoint(x, y)));
+}
+
+QImage shown_in_drawing_window() {
+    auto* scroll_area = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
+    QWidget* viewport = scroll_area->viewport();
+    QWidget* window = viewport->window();
+    const qreal ratio = window->devicePixelRatioF();
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QRect in_window(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
+    return shown.copy(QRectF(in_window.x() * ratio, in_window.y() * ratio,
+                             in_window.width() * ratio, in_window.height() * ratio)
+                          .toRect());
+}
+
+QImage area_mean_scaled(const QImage& picture, QSize size) {
+    QImage scaled(size, QImage::Format_RGB32);
+    const auto source_at = [&](std::int32_t x, std::int32_t y) {
+        return static_cast<std::uint32_t>(picture.pixel(x, y));
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(scaled.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = area_mean_pixel(source_at, picture.width(), picture.height(), size.width(),
+                                     size.height(), x, y);
+    }
+    return scaled;
+}
+
+QImage in_squares(const QImage& picture, int side) {
+    QImage squares(picture.size() * side, QImage::Format_RGB32);
+    for (int y = 0; y < squares.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(squares.scanLine(y));
+        for (int x = 0; x < squares.width(); ++x)
+            row[x] = picture.pixel(x / side, y / side);
+    }
+    return squares;
 }
 
 QImage as_image(const Picture& picture) {

@@ -37,6 +37,17 @@ QRgb surface_pixel(int x, int y);
 // the last paints left, which looking at it does not renew. Window thread.
 QRgb shown_at(int x, int y);
 
+// What the drawing window shows of the surface now, as the window system has it: the pixels of
+// its scroll area's viewport, in the screen's own pixels. Window thread.
+QImage shown_in_drawing_window();
+
+// The picture at the size, each pixel the mean of the picture's pixels that it covers, worked out
+// by the tests' own rule (area_mean.h): what a view below one to one, or full screen, shows.
+QImage area_mean_scaled(const QImage& picture, QSize size);
+
+// The picture with each pixel a square of side by side pixels: what a view above one to one shows.
+QImage in_squares(const QImage& picture, int side);
+
 // The model's pictures and colours as Qt's images hold them.
 QImage as_image(const Picture& picture);
 QRgb model_pixel(rgb_colour colour);

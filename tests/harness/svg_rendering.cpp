@@ -8,7 +8,24 @@
 
 namespace harness {
 
-RenderedSvg render_svg(const QByteArray& svg) {
+namespace {
+
+// rsvg-convert's command line for the rendering of the SVG file into the PNG file.
+QStringList renderer_command(const QString& png_path, const QString& svg_path,
+                             const SvgRendering& rendering) {
+    QStringList command = {QStringLiteral("rsvg-convert"), QStringLiteral("-o"), png_path};
+    if (rendering.width > 0)
+        command << QStringLiteral("-w") << QString::number(rendering.width) << QStringLiteral("-h")
+                << QString::number(rendering.height);
+    if (!rendering.background.isEmpty())
+        command << QStringLiteral("-b") << QString::fromUtf8(rendering.background);
+    command << svg_path;
+    return command;
+}
+
+} // namespace
+
+RenderedSvg render_svg(const QByteArray& svg, const SvgRendering& rendering) {
     RenderedSvg rendered;
     QTemporaryDir folder;
     const QString svg_path = folder.filePath(QStringLiteral("picture.svg"));
@@ -19,8 +36,7 @@ RenderedSvg render_svg(const QByteArray& svg) {
         return rendered;
     }
     file.close();
-    if (!run_tool({QStringLiteral("rsvg-convert"), QStringLiteral("-o"), png_path, svg_path})
-             .succeeded()) {
+    if (!run_tool(renderer_command(png_path, svg_path, rendering)).succeeded()) {
         rendered.problem = "rsvg-convert (librsvg2-bin) failed";
         return rendered;
     }

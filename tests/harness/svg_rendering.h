@@ -1,5 +1,5 @@
-// SVG files rendered by an independent renderer, rsvg-convert from librsvg2-bin, at scale 1, so
-// that they can be compared with the pixels of a surface.
+// SVG files rendered by an independent renderer, rsvg-convert from librsvg2-bin, at scale 1 (or at
+// the size of their view box), so that they can be compared with the pixels of a surface.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +14,13 @@ struct RenderedSvg {
     std::string problem; // why it failed; empty once it did not
 };
 
-RenderedSvg render_svg(const QByteArray& svg);
+// How the file is rendered: at its own size, or at exactly the pixels asked for (a file whose size
+// is in millimetres, rendered at its density); on the file's own background, or on a colour.
+struct SvgRendering {
+    int width = 0, height = 0; // 0 for the file's own size
+    QByteArray background;     // "#rrggbb", or empty for none
+};
+
+RenderedSvg render_svg(const QByteArray& svg, const SvgRendering& rendering = {});
 
 } // namespace harness

@@ -3,6 +3,7 @@
 #include "tests/harness/test_frame.h"
 
 #include "platform/frame/frame.h"
+#include "platform/test_access.h"
 #include "platform/window_services.h"
 #include "tests/harness/surface.h"
 
@@ -71,11 +72,12 @@ void SurfaceTest::TearDown() {
 
 namespace {
 
-// The bar's actions that open a menu, in the bar's order.
+// The bar's actions that open one of the program's menus, in the bar's order: all but the
+// platform's own "Вид".
 QList<QAction*> menu_titles() {
     QList<QAction*> titles;
     for (QAction* action : platform::frame()->menuBar()->actions()) {
-        if (action->menu() != nullptr)
+        if (action->menu() != nullptr && action->menu() != platform::view_menu())
             titles.append(action);
     }
     return titles;

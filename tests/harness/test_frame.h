@@ -40,11 +40,12 @@ protected:
     void TearDown() override;
 };
 
-// The bar's own menus, in the bar's order.
+// The program's menus as the bar shows them, in the bar's order, without the platform's own
+// "Вид" (platform::view_menu).
 std::vector<QMenu*> menus_in_bar();
 
-// An item of the bar, 1-based among the bar's menus, separators counted; item 0 is the menu's
-// title. Null when there is none. Window thread.
+// An item of the bar, 1-based among the program's menus in the bar, separators counted; item 0 is
+// the menu's title. Null when there is none. Window thread.
 QAction* menu_item(int menu, int item);
 
 } // namespace harness

@@ -6,6 +6,7 @@
 #include "platform/frame/frame.h"
 #include "platform/process/runtime.h"
 #include "platform/surface/surface_view.h"
+#include "platform/test_access.h"
 #include "tests/harness/dialogs.h"
 #include "tests/harness/modal_windows.h"
 #include "tests/harness/surface.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -66,20 +68,59 @@ void start_program(int size_button_id) {
     });
 }
 
+namespace {
+
+// Triggers the action as a click does, from the event loop.
+void click_item(QAction* action) {
+    // The command runs from the event loop, as after a click, not inside this call: from a
+    // timer, as a click comes from the window system. A zero timeout would post the command
+    // as an event instead, and a command that runs a loop of its own ("Новый" waiting for the
+    // renderer) from inside the delivery of posted events could never be given the events
+    // posted just before it: the user's next looks at the window would wait for ever.
+    QTimer::singleShot(1, action, [action] {
+        if (action->isEnabled() && QApplication::activeModalWidget() == nullptr)
+            action->trigger();
+    });
+}
+
+QAction* view_item(int item) {
+    const QList<QAction*> items = platform::view_menu()->actions();
+    return item >= 1 && item <= items.size() ? items[item - 1] : nullptr;
+}
+
+} // namespace
+
 void choose(int menu, int item) {
     on_window([=] {
         QAction* action = menu_item(menu, item);
         ASSERT_NE(action, nullptr);
-        // The command runs from the event loop, as after a click, not inside this call: from a
-        // timer, as a click comes from the window system. A zero timeout would post the command
-        // as an event instead, and a command that runs a loop of its own ("Новый" waiting for the
-        // renderer) from inside the delivery of posted events could never be given the events
-        // posted just before it: the user's next looks at the window would wait for ever.
-        QTimer::singleShot(1, action, [action] {
-            if (action->isEnabled() && QApplication::activeModalWidget() == nullptr)
-                action->trigger();
-        });
+        click_item(action);
     });
+}
+
+void choose_view_item(int item) {
+    on_window([=] {
+        QAction* action = view_item(item);
+        ASSERT_NE(action, nullptr);
+        click_item(action);
+    });
+}
+
+bool view_item_checked(int item) {
+    return on_window([=] { return view_item(item)->isChecked(); });
+}
+
+void build_dragon(int folds, int edge, std::initializer_list<int> buttons) {
+    on_window([=] {
+        fold_count_shown = folds;
+        edge_length_shown = edge;
+    });
+    choose(dragon_menu, new_item);
+    QWidget* dialog = wait_for_modal();
+    ASSERT_NE(dialog, nullptr) << "no parameters dialog";
+    for (const int button : buttons)
+        click(dialog, button);
+    click(dialog, build_button);
 }
 
 void build_and_stop_at_once(QWidget* dialog) {

@@ -15,6 +15,7 @@
 #include <QRgb>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QWidget;
@@ -26,6 +27,10 @@ constexpr int dragon_menu = 1, help_menu = 2;
 constexpr int new_item = 1, stop_item = 2, full_screen_item = 4, save_item = 6, print_item = 7,
               exit_item = 9;
 constexpr int info_item = 1, about_item = 3;
+
+// The items of the platform's own "Вид" menu, which the program's numbering leaves out.
+constexpr int larger_item = 1, smaller_item = 2, whole_surface_item = 3, one_to_one_item = 4,
+              slow_drawing_item = 6;
 
 // Runs the script on the user's thread, a thread of its own as run_on_program_thread makes,
 // while this thread, the window thread, serves events.
@@ -47,6 +52,16 @@ void start_program(int size_button_id);
 void choose(int menu, int item);
 
 bool item_enabled(int menu, int item);
+
+// Chooses an item of "Вид" as a click would, while no modal window is open; a check item checks
+// or unchecks itself.
+void choose_view_item(int item);
+
+bool view_item_checked(int item);
+
+// Chooses "Новый" with the dialog's shown fold count and edge length set first, clicks the
+// buttons of the given ids in its dialog and then "Построить".
+void build_dragon(int folds, int edge, std::initializer_list<int> buttons);
 
 // Clicks "Построить" in the open parameters dialog and chooses "Остановить" the moment the window
 // thread is back from the command, with the request raised: long before the idle loop's next look.
