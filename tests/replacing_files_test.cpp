@@ -281,17 +281,42 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Links.
 
+// The folders where the link tests plant their links: a shared sticky folder of root's, as /tmp
+// is; a sticky one of nobody's; one that anyone may write, but not sticky; root's own; and the
+// victim's, which a link may not reach.
+struct LinkFolders {
+    explicit LinkFolders(const OpenFolder& place)
+        : shared(place.folder("shared", 01777)), theirs(place.folder("theirs", 0755)),
+          open(place.folder("open", 0777)), own(place.folder("own", 0755)),
+          victim(place.folder("victim", 0700)) {
+        EXPECT_EQ(::chown(theirs.constData(), nobody()->pw_uid, nobody()->pw_gid), 0);
+        EXPECT_EQ(::chmod(theirs.constData(), 01777), 0);
+    }
+    // The names in all of them, to tell that a write made or left none.
+    QStringList names() const {
+        QStringList names;
+        for (const QByteArray* folder : {&shared, &theirs, &open, &own, &victim})
+            names << names_in(*folder);
+        return names;
+    }
+    QByteArray shared, theirs, open, own, victim;
+};
+
+// Makes the link as the user named, "root" (this process) or "nobody".
+void make_link(const char* made_by, const QByteArray& leads_to, const QByteArray& link) {
+    if (std::strcmp(made_by, "root") == 0)
+        ASSERT_EQ(::symlink(leads_to.constData(), link.constData()), 0);
+    else
+        run_as_nobody({"ln", "-s", QString::fromUtf8(leads_to), QString::fromUtf8(link)});
+}
+
 TEST_F(ReplacingFiles, LinksAreFollowedOnlyWhereTheKernelWouldFollowThemForAWrite) {
     if (!is_root())
         GTEST_SKIP() << needs_root;
     const OpenFolder place;
-    const QByteArray shared = place.folder("shared", 01777); // root's, as /tmp is
-    const QByteArray theirs = place.folder("theirs", 0755);  // nobody's, sticky
-    const QByteArray open = place.folder("open", 0777);      // anyone's, but not sticky
-    const QByteArray own = place.folder("own", 0755);        // root's own
-    const QByteArray victim = place.folder("victim", 0700);  // what a link may not reach
-    ASSERT_EQ(::chown(theirs.constData(), nobody()->pw_uid, nobody()->pw_gid), 0);
-    ASSERT_EQ(::chmod(theirs.constData(), 01777), 0);
+    const LinkFolders folders(place);
+    const QByteArray &shared = folders.shared, &theirs = folders.theirs, &open = folders.open,
+                     &own = folders.own, &victim = folders.victim;
     const QByteArray picture = victim + "/picture.png";
     const QByteArray settings = victim + "/important.conf";
     const QByteArray old_picture = "the victim's old picture";
@@ -320,30 +345,19 @@ TEST_F(ReplacingFiles, LinksAreFollowedOnlyWhereTheKernelWouldFollowThemForAWrit
         {"root's link to another user's link in the shared folder", own + "/chain.png", "root",
          shared + "/report.png", "Отказано в доступе"},
     };
-    for (const LinkCase& link : cases) {
-        if (std::strcmp(link.made_by, "root") == 0)
-            ASSERT_EQ(::symlink(link.leads_to.constData(), link.link.constData()), 0);
-        else
-            run_as_nobody(
-                {"ln", "-s", QString::fromUtf8(link.leads_to), QString::fromUtf8(link.link)});
-    }
-    const auto folder_names = [&] {
-        QStringList names;
-        for (const QByteArray& folder : {shared, theirs, open, own, victim})
-            names << names_in(folder);
-        return names;
-    };
+    for (const LinkCase& link : cases)
+        make_link(link.made_by, link.leads_to, link.link);
 
     for (const Writer& writer : writers) {
         for (const LinkCase& link : cases) {
             SCOPED_TRACE(std::string(writer.name) + ": " + link.what);
             put(picture, old_picture);
             put(settings, secret);
-            const QStringList names_before = folder_names();
+            const QStringList names_before = folders.names();
             const Outcome outcome = writer.write(link.link);
             EXPECT_TRUE(S_ISLNK(status_of(link.link).st_mode)) << "the link itself is kept";
             EXPECT_EQ(content_of(settings), secret);
-            EXPECT_EQ(folder_names(), names_before) << "a new file was left, or one was made";
+            EXPECT_EQ(folders.names(), names_before) << "a new file was left, or one was made";
             if (link.refusal == nullptr) {
                 EXPECT_TRUE(outcome.written) << outcome.reason.toStdString();
                 EXPECT_TRUE(content_of(picture).startsWith("\x89PNG"))
@@ -365,13 +379,9 @@ TEST_F(ReplacingFiles, FolderLinksOnTheWayAreFollowedOnlyWhereTheKernelWouldFoll
     if (!is_root())
         GTEST_SKIP() << needs_root;
     const OpenFolder place;
-    const QByteArray shared = place.folder("shared", 01777); // root's, as /tmp is
-    const QByteArray theirs = place.folder("theirs", 0755);  // nobody's, sticky
-    const QByteArray open = place.folder("open", 0777);      // anyone's, but not sticky
-    const QByteArray own = place.folder("own", 0755);        // root's own
-    const QByteArray victim = place.folder("victim", 0700);  // what a link may not reach
-    ASSERT_EQ(::chown(theirs.constData(), nobody()->pw_uid, nobody()->pw_gid), 0);
-    ASSERT_EQ(::chmod(theirs.constData(), 01777), 0);
+    const LinkFolders folders(place);
+    const QByteArray &shared = folders.shared, &theirs = folders.theirs, &open = folders.open,
+                     &own = folders.own, &victim = folders.victim;
     const QByteArray picture = victim + "/s.png";
     const QByteArray old_picture = "root's own private picture";
 
@@ -399,27 +409,16 @@ TEST_F(ReplacingFiles, FolderLinksOnTheWayAreFollowedOnlyWhereTheKernelWouldFoll
         {"root's relative folder link, and a way back through ..", own + "/back", "root",
          "../victim/../victim", "/./s.png", false},
     };
-    for (const FolderLinkCase& link : cases) {
-        if (std::strcmp(link.made_by, "root") == 0)
-            ASSERT_EQ(::symlink(link.leads_to.constData(), link.link.constData()), 0);
-        else
-            run_as_nobody(
-                {"ln", "-s", QString::fromUtf8(link.leads_to), QString::fromUtf8(link.link)});
-    }
-    const auto folder_names = [&] {
-        QStringList names;
-        for (const QByteArray& folder : {shared, theirs, open, own, victim})
-            names << names_in(folder);
-        return names;
-    };
+    for (const FolderLinkCase& link : cases)
+        make_link(link.made_by, link.leads_to, link.link);
 
     for (const Writer& writer : writers_of_any_file) {
         for (const FolderLinkCase& link : cases) {
             SCOPED_TRACE(std::string(writer.name) + ": " + link.what);
             put(picture, old_picture, 0600);
-            const QStringList names_before = folder_names();
+            const QStringList names_before = folders.names();
             const Outcome outcome = writer.write(link.link + link.then);
-            EXPECT_EQ(folder_names(), names_before) << "a new file was left, or one was made";
+            EXPECT_EQ(folders.names(), names_before) << "a new file was left, or one was made";
             if (!link.refused) {
                 EXPECT_TRUE(outcome.written) << outcome.reason.toStdString();
                 EXPECT_NE(content_of(picture), old_picture) << "the file is replaced";
