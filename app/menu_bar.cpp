@@ -41,6 +41,12 @@ constexpr std::int32_t stop_item = 2;
 constexpr std::int32_t save_item = 6;
 constexpr std::int32_t print_item = 7;
 
+// The key of the program's own command, as the common desktops have it; the platform gives its
+// standard commands ("Сохранить", "Печать", "Выход") theirs.
+const MenuKey program_menu_keys[] = {
+    {dragon_menu, new_item, u"Ctrl+N"},
+};
+
 void set_menu_state(std::int32_t new_flags, std::int32_t stop_flags, std::int32_t picture_flags) {
     set_menu_item_flags(dragon_menu, new_item, new_flags);
     set_menu_item_flags(dragon_menu, stop_item, stop_flags);
@@ -49,6 +55,8 @@ void set_menu_state(std::int32_t new_flags, std::int32_t stop_flags, std::int32_
 }
 
 } // namespace
+
+const std::span<const MenuKey> menu_keys = program_menu_keys;
 
 std::int32_t menu_setup_hook() {
     // 1. The frame is shown maximised once it exists.

@@ -23,26 +23,31 @@ constexpr FixedText<10> largest_fold_count_digits = right_aligned<10>(largest_fo
 constexpr FixedText<10> smallest_edge_length_digits = right_aligned<10>(smallest_edge_length);
 constexpr FixedText<10> largest_edge_length_digits = right_aligned<10>(largest_edge_length);
 
+// A text shows no bitmap; the texts that label a control say which, for a screen reader.
+constexpr std::int32_t no_bitmap = 0;
+
 // Build parameters.
 constexpr ControlTemplate parameters_controls[] = {
     {build_button, push_button, style_tab_stop, 13, 136, 50, 14, u"Start"},
-    {fold_count_caption, text, plain_left, 13, 11, 67, 8, u"Number of iterations"},
+    {fold_count_caption, text, plain_left, 13, 11, 67, 8, u"Number of iterations", no_bitmap,
+     fold_count_bar},
     {edge_count_label, text, plain_centred_sunken, 13, 153, 168, 10, u"error text"},
-    {edge_length_caption, text, plain_left, 13, 35, 67, 8, u"Vector length"},
+    {edge_length_caption, text, plain_left, 13, 35, 67, 8, u"Vector length", no_bitmap,
+     edge_length_bar},
     {edge_length_label, text, plain_centred_sunken, 164, 35, 18, 10, u"vecl"},
     {one_way_button, auto_radio_button, 0, 17, 67, 65, 10, u"New"},
     {alternating_button, auto_radio_button, 0, 17, 81, 65, 10, u"Old"},
     {turns_group, group_box, style_caption_centred, 8, 58, 90, 37, u"Type"},
     {unaddressed_control, text, plain_left, 140, 46, 9, 8,
-     without_leading_blanks(largest_edge_length_digits)},
+     without_leading_blanks(largest_edge_length_digits), no_bitmap, edge_length_bar},
     {unaddressed_control, text, plain_left, 87, 46, 8, 8,
-     without_leading_blanks(smallest_edge_length_digits)},
+     without_leading_blanks(smallest_edge_length_digits), no_bitmap, edge_length_bar},
     {edge_length_bar, horizontal_scroll_bar, 0, 84, 35, 65, 10, u""},
     {fold_count_bar, horizontal_scroll_bar, 0, 84, 11, 65, 10, u""},
     {unaddressed_control, text, plain_left, 87, 22, 8, 8,
-     without_leading_blanks(smallest_fold_count_digits)},
+     without_leading_blanks(smallest_fold_count_digits), no_bitmap, fold_count_bar},
     {unaddressed_control, text, plain_left, 140, 23, 8, 8,
-     without_leading_blanks(largest_fold_count_digits)},
+     without_leading_blanks(largest_fold_count_digits), no_bitmap, fold_count_bar},
     {cancel_button, push_button, style_tab_stop, 130, 136, 50, 14, u"Cancel"},
     {fold_count_label, text, plain_centred_sunken, 164, 11, 18, 10, u"step"},
     {colour_group, group_box, style_caption_centred, 103, 58, 85, 72, u"Color"},
@@ -79,14 +84,30 @@ constexpr ControlTemplate video_memory_controls[] = {
 constexpr std::uint32_t titled_dialog = dialog_title_bar | dialog_modal_frame | dialog_centred;
 constexpr std::uint32_t untitled_dialog = dialog_modal_frame | dialog_centred;
 
-constexpr DialogTemplate parameters_template = {
-    parameters_template_id, 195, 167, titled_dialog, u"", dialog_font, dialog_font_points,
-    parameters_controls};
-constexpr DialogTemplate info_template = {
-    info_template_id, 282, 86, titled_dialog, u"", dialog_font, dialog_font_points, info_controls};
-constexpr DialogTemplate video_memory_template = {
-    video_memory_template_id, 186, 126, untitled_dialog, u"", dialog_font, dialog_font_points,
-    video_memory_controls};
+// Each dialog has an empty title and the dialog font; a screen reader names it by what it asks.
+constexpr DialogTemplate program_dialog(std::int32_t id, std::int16_t width, std::int16_t height,
+                                        std::uint32_t style,
+                                        std::span<const ControlTemplate> controls,
+                                        text_view accessible_name) {
+    return {.id = id,
+            .width = width,
+            .height = height,
+            .style = style,
+            .title = u"",
+            .font_family = dialog_font,
+            .font_points = dialog_font_points,
+            .controls = controls,
+            .accessible_name = accessible_name};
+}
+
+constexpr DialogTemplate parameters_template =
+    program_dialog(parameters_template_id, 195, 167, titled_dialog, parameters_controls,
+                   u"Параметры нового дракона");
+constexpr DialogTemplate info_template = program_dialog(
+    info_template_id, 282, 86, titled_dialog, info_controls, u"Как строится Дракон Ксорта");
+constexpr DialogTemplate video_memory_template =
+    program_dialog(video_memory_template_id, 186, 126, untitled_dialog, video_memory_controls,
+                   u"Объём видеопамяти");
 
 constexpr const DialogTemplate* dialog_templates[] = {
     &parameters_template,

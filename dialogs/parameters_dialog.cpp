@@ -51,8 +51,8 @@ std::int32_t run_parameters_dialog() {
     build_edge_count_line();
     // 5. The plain texts and the fold count label.
     dialog_set_text(parameters_dialog, edge_count_label, edge_count_line);
-    dialog_set_text(parameters_dialog, fold_count_caption, u"Число сгибов");
-    dialog_set_text(parameters_dialog, edge_length_caption, u"Длина ребра");
+    dialog_set_text(parameters_dialog, fold_count_caption, fold_count_caption_text);
+    dialog_set_text(parameters_dialog, edge_length_caption, edge_length_caption_text);
     dialog_set_text(parameters_dialog, fold_count_label, value_label_text);
     // 6. The edge length label, through the same buffer.
     fill_value_label(edge_length_shown);
@@ -68,10 +68,10 @@ std::int32_t run_parameters_dialog() {
     dialog_set_int(parameters_dialog, fold_count_bar, bar_page_step, PROP_PAGE_STEP);
     dialog_set_int(parameters_dialog, fold_count_bar, fold_count_shown, PROP_POSITION);
     // 9. Captions of the turn buttons, the groups and the colour buttons.
-    dialog_set_text(parameters_dialog, one_way_button, u"в одну сторону", PROP_TITLE);
-    dialog_set_text(parameters_dialog, alternating_button, u"чередовать", PROP_TITLE);
-    dialog_set_text(parameters_dialog, turns_group, u"Повороты", PROP_TITLE);
-    dialog_set_text(parameters_dialog, colour_group, u"Цвет", PROP_TITLE);
+    dialog_set_text(parameters_dialog, one_way_button, one_way_caption_text, PROP_TITLE);
+    dialog_set_text(parameters_dialog, alternating_button, alternating_caption_text, PROP_TITLE);
+    dialog_set_text(parameters_dialog, turns_group, turns_caption_text, PROP_TITLE);
+    dialog_set_text(parameters_dialog, colour_group, colour_caption_text, PROP_TITLE);
     for (int colour = 1; colour <= gradient_scheme; ++colour)
         dialog_set_text(parameters_dialog, colour_buttons[colour], colour_names[colour],
                         PROP_TITLE);

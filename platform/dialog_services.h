@@ -30,6 +30,10 @@ constexpr std::uint32_t style_sunken_frame = 1u << 5;
 constexpr std::uint32_t style_word_wrap = 1u << 6;
 constexpr std::uint32_t style_caption_centred = 1u << 7;
 
+// For a screen reader a control can be labelled by texts of its dialog: it is named by the
+// first of them in template order, and each of them is tied to it.
+constexpr std::int32_t labels_nothing = 0;
+
 struct ControlTemplate {
     std::int32_t id; // -1 for controls the program never addresses
     ControlKind kind;
@@ -37,6 +41,8 @@ struct ControlTemplate {
     std::int16_t x, y, width, height;
     text_view text;            // template text; empty for none
     std::int32_t bitmap_id{0}; // the bitmap a picture shows
+    // A text's: the id of the control that it labels, or labels_nothing.
+    std::int32_t labelled_control{labels_nothing};
 };
 
 // Dialog styles, combined as bits.
@@ -53,6 +59,8 @@ struct DialogTemplate {
     text_view font_family; // the dialog font, at font_points
     std::int16_t font_points;
     std::span<const ControlTemplate> controls; // in template order
+    // What the dialog asks, as a screen reader names it; the title shown stays as it is.
+    text_view accessible_name{};
 };
 
 // ---------------------------------------------------------------------------------------------

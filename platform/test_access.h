@@ -33,6 +33,10 @@ QAction* program_menu_item(int menu, int item);
 // The platform's own "Вид" menu; null until the bar is built (frame/view_menu.cpp).
 QMenu* view_menu();
 
+// Looks at the program's description of its picture now, as the drawing window does a few times a
+// second, instead of waiting for its next look (frame/drawing_reading.cpp). Window thread.
+void look_at_picture_now();
+
 // The dialogs (dialogs/dialog_record.cpp).
 
 // From now on the dialogs take their templates and bitmaps from these resources instead of the

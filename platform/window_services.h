@@ -19,6 +19,18 @@ using colour_value = std::int32_t;
 // program thread starts. Returns 1 when the menu bar is ready.
 std::int32_t menu_setup_hook();
 
+// The keys of the program's own menu items, which the platform gives them as it gives its standard
+// commands theirs: each item by its menu and position, as set_menu_item_flags numbers them, and
+// its key as a desktop writes it ("Ctrl+N"). The menu shows the key beside the item's text, and
+// the key chooses the item while the item is enabled.
+struct MenuKey {
+    std::int32_t menu;
+    std::int32_t item;
+    text_view key;
+};
+
+extern const std::span<const MenuKey> menu_keys;
+
 // The program's main routine. The platform runs it on the program thread, which it starts one
 // priority step below normal after the frame is shown. It never returns.
 void program_main();
@@ -26,6 +38,19 @@ void program_main();
 // The text of the About box, which start-up gives with set_about_text. Its first line names the
 // program and ends in its version, which dragon --version prints.
 extern const text_view about_text;
+
+// What the drawing window tells a screen reader of the picture on its surface: a name, and a
+// description of the dragon there (its folds, edges, colour and turns, and whether it is being
+// drawn, was stopped or is finished), both in the program's words.
+struct DrawingDescription {
+    FixedText<40> name;
+    FixedText<200> description;
+};
+
+// Tells the drawing window's name and description as they stand now. The platform asks on the
+// window thread, a few times a second, and announces what changed. False, having told nothing,
+// while a stopped drawing still finishes its edge and the picture cannot be told yet.
+bool describe_drawing(DrawingDescription& description);
 
 // A picture made without a window, as dragon --render FILE asks for it: the choices of the
 // command line, checked by the platform, in the terms of the program state.

@@ -22,7 +22,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <ios>
 
@@ -31,13 +30,6 @@ namespace {
 using namespace harness;
 
 using FullScreen = ProgramFrameTest;
-
-QImage shown_on_screen(QWidget* view) {
-    return view->screen()
-        ->grabWindow(view->winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // Serves events until the view shows the colour at the point.
 bool view_shows(QWidget* view, QPoint point, colour_value colour) {

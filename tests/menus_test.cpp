@@ -1,7 +1,7 @@
-// The frame's menus: the program's menus and items with their texts exactly, without mnemonics,
-// numbered among the program's own beside the platform's "Вид", each flag applied, items that do
-// not exist left alone, from the program thread too, the routines run, and Alt+Enter for the
-// full-screen item.
+// The frame's menus: the program's menus and items with their texts and keys exactly, without
+// mnemonics, numbered among the program's own beside the platform's "Вид", each flag applied, items
+// that do not exist left alone, from the program thread too, the routines run, Alt+Enter for the
+// full-screen item, the items' keys, and F10.
 #include "platform/frame/frame.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
@@ -41,14 +41,23 @@ TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
         int menu, item;
         const char16_t* text; // null: a separator
         bool enabled;
+        const char* key = ""; // as a desktop writes it
     };
+    // The tests' menu table runs routines of its own where the program's runs the standard
+    // commands, which would give their items their keys; "Новый" has the program's key.
     const Expected expected[] = {
-        {1, 1, u"Новый", true},  {1, 2, u"Остановить", false},
-        {1, 3, nullptr, true},   {1, 4, u"Полный экран    Alt+Enter", true},
-        {1, 5, nullptr, true},   {1, 6, u"Сохранить", true},
-        {1, 7, u"Печать", true}, {1, 8, nullptr, true},
-        {1, 9, u"Выход", true},  {2, 1, u"Что это?", true},
-        {2, 2, nullptr, true},   {2, 3, u"О программе", true},
+        {1, 1, u"Новый", true, "Ctrl+N"},
+        {1, 2, u"Остановить", false},
+        {1, 3, nullptr, true},
+        {1, 4, u"Полный экран    Alt+Enter", true},
+        {1, 5, nullptr, true},
+        {1, 6, u"Сохранить", true},
+        {1, 7, u"Печать", true},
+        {1, 8, nullptr, true},
+        {1, 9, u"Выход", true},
+        {2, 1, u"Что это?", true},
+        {2, 2, nullptr, true},
+        {2, 3, u"О программе", true},
     };
     for (const Expected& item : expected) {
         SCOPED_TRACE(testing::Message() << "menu " << item.menu << " item " << item.item);
@@ -63,7 +72,8 @@ TEST(MenuBar, HoldsTheAppendedMenusWithTheirTextsExactly) {
         EXPECT_EQ(action->text(), qt_text(item.text));
         EXPECT_EQ(action->isEnabled(), item.enabled);
         // The keys of the full-screen item are not shown a second time beside its text.
-        EXPECT_TRUE(action->shortcut().isEmpty());
+        EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText),
+                  QString::fromUtf8(item.key));
     }
     EXPECT_EQ(menus[0]->actions().size(), 9);
     EXPECT_EQ(menus[1]->actions().size(), 3);
@@ -273,6 +283,67 @@ TEST(MenuBar, AltEnterRunsTheFullScreenItemWhileItIsEnabled) {
     // Return alone is not the shortcut.
     QTest::keyClick(frame, Qt::Key_Return);
     EXPECT_EQ(triggered, before);
+}
+
+// The frame, active, as a user at it has it.
+void activate_frame() {
+    QMainWindow* frame = platform::frame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+}
+
+// An item's key chooses it while it is enabled, from anywhere in the frame, and does nothing
+// while it is grayed.
+TEST(MenuBar, AnItemsKeyChoosesItWhileItIsEnabled) {
+    activate_frame();
+    QMainWindow* frame = platform::frame();
+    const int before = new_calls;
+    QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(new_calls, before + 1);
+    ASSERT_TRUE(set_menu_item_flags(1, 1, menu_grayed));
+    QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(new_calls, before + 1) << "the grayed item was chosen";
+    ASSERT_TRUE(set_menu_item_flags(1, 1, menu_enabled));
+    QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(new_calls, before + 2);
+    // N alone is no key of the menus.
+    QTest::keyClick(frame, Qt::Key_N);
+    EXPECT_EQ(new_calls, before + 2);
+}
+
+// F10 opens the first menu with its first item that can be chosen highlighted, so that Return
+// chooses it at once, as after Alt and Down.
+TEST(MenuBar, F10OpensTheFirstMenuOnAnItemThatReturnChoosesAtOnce) {
+    struct Opening {
+        const char* what;
+        std::vector<int> grayed;
+        int highlighted;
+    };
+    const Opening openings[] = {
+        {"all idle", {}, 1},
+        // "Новый" and "Остановить" grayed: "Полный экран    Alt+Enter", past the separator.
+        {"the first two grayed", {1}, 4},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.what);
+        for (int item : opening.grayed)
+            set_menu_item_flags(1, item, menu_grayed);
+        activate_frame();
+        QTest::keyClick(platform::frame(), Qt::Key_F10);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_EQ(menu, menus_in_bar()[0]) << "F10 opened no menu, or another";
+        EXPECT_EQ(menu->activeAction(), menu_item(1, opening.highlighted));
+        if (opening.highlighted == 1) {
+            const int before = new_calls;
+            QTest::keyClick(menu, Qt::Key_Return);
+            EXPECT_EQ(new_calls, before + 1) << "Return did not choose the item at once";
+        } else {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+        EXPECT_TRUE(wait_until([] { return QApplication::activePopupWidget() == nullptr; }));
+        for (int item : opening.grayed)
+            set_menu_item_flags(1, item, menu_enabled);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Printing the surface: the whole picture across the page with its aspect, a PDF file with the
-// picture embedded without loss, a refused print reported, and the print dialog that comes first.
+// picture embedded without loss, a refused print reported, and the print dialog that comes first,
+// with the page's orientation that suits the picture.
 #include "platform/frame/print_command.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
@@ -15,12 +16,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -116,9 +119,10 @@ PdfFile read_pdf(const QString& path) {
     return PdfFile{file.readAll()};
 }
 
-// Checks a PDF of the picture: one page, the picture embedded once without loss, drawn across the
-// full width of a page that is printer_width device pixels wide, with its aspect.
-void expect_pdf_of(const QString& path, const QImage& picture, int printer_width) {
+// Checks a PDF of the picture: one page, the picture embedded once without loss, drawn with its
+// aspect as large as a page of the size in device pixels takes it: across its full width, or down
+// its full height where it is too short for that.
+void expect_pdf_of(const QString& path, const QImage& picture, QSize page) {
     const PdfFile pdf = read_pdf(path);
     ASSERT_TRUE(pdf.bytes.startsWith("%PDF-"));
     EXPECT_EQ(pdf.count("/Type\\s*/Page\\b"), 1);
@@ -169,8 +173,26 @@ void expect_pdf_of(const QString& path, const QImage& picture, int printer_width
     ASSERT_TRUE(placed.hasMatch()) << page_content->toStdString();
     const double drawn_width = placed.captured(1).toDouble() * picture.width();
     const double drawn_height = placed.captured(2).toDouble() * picture.height();
-    EXPECT_NEAR(drawn_width, printer_width, 1.0);
-    EXPECT_NEAR(drawn_height, drawn_width * picture.height() / picture.width(), 2.0);
+    const double scale =
+        std::min(double(page.width()) / picture.width(), double(page.height()) / picture.height());
+    EXPECT_NEAR(drawn_width, scale * picture.width(), 1.0);
+    EXPECT_NEAR(drawn_height, scale * picture.height(), 2.0);
+}
+
+// The page of a PDF of one page: its size in points.
+QSizeF pdf_page_size(const QString& path) {
+    const QRegularExpression media_box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+    const QRegularExpressionMatch box = media_box.match(QString::fromLatin1(read_pdf(path).bytes));
+    EXPECT_TRUE(box.hasMatch()) << "no page size in " << path.toStdString();
+    return QSizeF(box.captured(1).toDouble(), box.captured(2).toDouble());
+}
+
+// The page, in device pixels, of a printer of high resolution on the orientation.
+QSize page_of(QPageLayout::Orientation orientation) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(orientation);
+    return QSize(printer.width(), printer.height());
 }
 
 TEST_F(Printing, PrintsToAPdfFileWithALosslessImage) {
@@ -185,7 +207,7 @@ TEST_F(Printing, PrintsToAPdfFileWithALosslessImage) {
         boxes_shown_by([&] { printed = platform::print_surface(pdf_printer(printer, path)); }),
         Boxes{});
     EXPECT_TRUE(printed);
-    expect_pdf_of(path, surface_copy(), printer.width());
+    expect_pdf_of(path, surface_copy(), QSize(printer.width(), printer.height()));
 
     // Printed again over the first file: replaced whole, and nothing left beside it.
     draw_test_pattern(641, 481);
@@ -196,7 +218,7 @@ TEST_F(Printing, PrintsToAPdfFileWithALosslessImage) {
     EXPECT_EQ(boxes_shown_by([&] { printed = platform::print_surface(pdf_printer(again, path)); }),
               Boxes{});
     EXPECT_TRUE(printed);
-    expect_pdf_of(path, surface_copy(), again.width());
+    expect_pdf_of(path, surface_copy(), QSize(again.width(), again.height()));
     EXPECT_EQ(
         QDir(directory.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("dragon.pdf")});
@@ -240,8 +262,42 @@ TEST_F(Printing, PrintCommandAsksThenPrints) {
     const PrintDialogRun printed = run_print_command(path);
     EXPECT_EQ(printed.dialog.class_name, QStringLiteral("QPrintDialog"));
     EXPECT_EQ(printed.boxes_after, Boxes{});
-    QPrinter high_resolution(QPrinter::HighResolution);
-    expect_pdf_of(path, surface_copy(), high_resolution.width());
+    expect_pdf_of(path, surface_copy(), page_of(QPageLayout::Landscape));
+}
+
+// The print dialog offers the page's orientation on which the picture comes out largest, and the
+// page is printed on it, unless the user chose the other one in the dialog.
+TEST_F(Printing, PrintsOnTheOrientationThatSuitsThePictureUnlessTheUserChoseOne) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    using enum QPageLayout::Orientation;
+    struct OrientationCase {
+        const char* what;
+        QSize picture;
+        std::optional<QPageLayout::Orientation> chosen;
+        QPageLayout::Orientation offered, printed;
+    };
+    const OrientationCase cases[] = {
+        {"wider than tall", {641, 481}, std::nullopt, Landscape, Landscape},
+        {"taller than wide", {481, 641}, std::nullopt, Portrait, Portrait},
+        {"as tall as wide", {500, 500}, std::nullopt, Portrait, Portrait},
+        {"wider than tall, portrait chosen", {641, 481}, Portrait, Landscape, Portrait},
+        {"taller than wide, landscape chosen", {481, 641}, Landscape, Portrait, Landscape},
+    };
+    for (const OrientationCase& orientation_case : cases) {
+        SCOPED_TRACE(orientation_case.what);
+        const QSize size = orientation_case.picture;
+        give_surface(size.width(), size.height());
+        draw_test_pattern(size.width(), size.height());
+        const QString path = directory.filePath(QString::fromUtf8(orientation_case.what) + ".pdf");
+        const PrintDialogRun run = run_print_command(path, orientation_case.chosen);
+        EXPECT_EQ(run.offered_orientation, orientation_case.offered);
+        EXPECT_EQ(run.boxes_after, Boxes{});
+        const QSizeF page = pdf_page_size(path);
+        EXPECT_EQ(page.width() > page.height(), orientation_case.printed == Landscape)
+            << "a page of " << page.width() << " x " << page.height() << " points";
+        expect_pdf_of(path, surface_copy(), page_of(orientation_case.printed));
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -63,16 +64,6 @@ void expect_menu_state(const MenuStateCase& state, const char* moment) {
 
 QString item_text(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->text(); });
-}
-
-// The parameters dialog opened by "Новый", with the shown values set before it opens.
-QWidget* open_parameters_dialog(int folds, int edge) {
-    on_window([=] {
-        fold_count_shown = folds;
-        edge_length_shown = edge;
-    });
-    choose(dragon_menu, new_item);
-    return wait_for_modal();
 }
 
 // Looks at draw_request from a thread of its own, as fast as it can, and notes what the sequence
@@ -206,10 +197,12 @@ TEST_F(Program, AppliesThePresetOfTheDefaultAnswerAndPaintsTheSurfaceGrey) {
 }
 
 // Each item chosen in the menu bar, and what only its own command shows; the check closes it again.
+// The items that the common desktops give a key have it.
 struct ItemCommand {
     const char* name;
     int menu, item;
     std::function<void()> see_and_close; // on the user's thread
+    QKeyCombination key = {};            // none: Qt::Key_unknown
 };
 
 // The modal window of a command, if it is of the class; null otherwise.
@@ -231,7 +224,8 @@ const ItemCommand item_commands[] = {
          ASSERT_TRUE(on_window([=] { return has_control(dialog, build_button); }))
              << "not the parameters dialog";
          click(dialog, cancel_button);
-     }},
+     },
+     Qt::CTRL | Qt::Key_N},
     {"Полный экран    Alt+Enter", dragon_menu, full_screen_item,
      [] {
          ASSERT_TRUE(wait_until([] { return platform::full_screen_view() != nullptr; }))
@@ -247,13 +241,15 @@ const ItemCommand item_commands[] = {
                    QStringLiteral("Bitmap Files(*.bmp)"));
          EXPECT_EQ(on_window([=] { return dialog->acceptMode(); }), QFileDialog::AcceptSave);
          reject(dialog);
-     }},
+     },
+     Qt::CTRL | Qt::Key_S},
     {"Печать", dragon_menu, print_item,
      [] {
          QPrintDialog* dialog = modal_of_class<QPrintDialog>();
          ASSERT_NE(dialog, nullptr) << "no print dialog";
          reject(dialog);
-     }},
+     },
+     Qt::CTRL | Qt::Key_P},
     {"Что это?", help_menu, info_item,
      [] {
          QWidget* dialog = wait_for_modal();
@@ -297,6 +293,52 @@ TEST_F(Program, EveryItemRunsItsOwnCommand) {
     });
 }
 
+// The keys of the items, shown in the menu beside their texts, run the items' commands.
+TEST_F(Program, EveryItemsKeyRunsItsCommand) {
+    for (const ItemCommand& command : item_commands) {
+        if (command.key == QKeyCombination())
+            continue;
+        SCOPED_TRACE(command.name);
+        as_user([&] {
+            // Compared as the menu writes them, so that a failure reads as keys.
+            EXPECT_EQ(on_window([&] {
+                          return menu_item(command.menu, command.item)->shortcut().toString();
+                      }),
+                      QKeySequence(command.key).toString());
+            press_in_frame(command.key);
+            command.see_and_close();
+            ASSERT_TRUE(commands_done());
+        });
+    }
+    EXPECT_EQ(on_window([] { return menu_item(dragon_menu, exit_item)->shortcut().toString(); }),
+              QKeySequence(Qt::CTRL | Qt::Key_Q).toString());
+}
+
+// While a dragon is drawn, the keys of "Новый", "Сохранить" and "Печать" do nothing, as their
+// grayed items do.
+TEST_F(Program, KeysOfGrayedItemsDoNothingWhileADragonIsDrawn) {
+    as_user([] {
+        on_window([] { colour_choice = 4; }); // dark blue, as the renderer's first edge shows
+        QWidget* dialog = open_parameters_dialog(23, 1);
+        ASSERT_NE(dialog, nullptr);
+        click(dialog, build_button);
+        {
+            // The renderer stands between two edges while the keys are pressed.
+            const auto held = hold_surface_once_drawn({349, 350}, dark_blue);
+            ASSERT_NE(held, nullptr);
+            expect_menu_state(drawing, "while the dragon is drawn");
+            for (const QKeyCombination key :
+                 {Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_P}) {
+                press_in_frame(key);
+                EXPECT_FALSE(modal_open()) << QKeySequence(key).toString().toStdString();
+            }
+        }
+        choose(dragon_menu, stop_item);
+        ASSERT_TRUE(wait_until_idle());
+        on_window([] { colour_choice = 2; });
+    });
+}
+
 using ProgramDeathTest = Program;
 
 TEST_F(ProgramDeathTest, ExitEndsTheProcessAtOnce) {
@@ -305,6 +347,15 @@ TEST_F(ProgramDeathTest, ExitEndsTheProcessAtOnce) {
                     ASSERT_EQ(item_text(dragon_menu, exit_item), qt_text(u"Выход"));
                     choose(dragon_menu, exit_item);
                     // Still here after the command had all the time it needs.
+                    wait_until([] { return false; }, 5000);
+                }),
+                testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProgramDeathTest, CtrlQEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(as_user([] {
+                    press_in_frame(Qt::CTRL | Qt::Key_Q);
                     wait_until([] { return false; }, 5000);
                 }),
                 testing::ExitedWithCode(0), "");

@@ -10,6 +10,7 @@
 #include "platform/surface/surface_view.h"
 #include "platform/test_access.h"
 #include "platform/window_services.h"
+#include "tests/harness/drawing.h"
 #include "tests/harness/modal_windows.h"
 #include "tests/harness/surface.h"
 #include "tests/harness/test_frame.h"
@@ -77,7 +78,7 @@ Shown draw(const Drawing& drawing, const std::function<void()>& meanwhile = null
         [&] {
             if (meanwhile)
                 QTimer::singleShot(0, QCoreApplication::instance(), meanwhile);
-            run_on_program_thread(draw_dragon);
+            run_renderer(draw_dragon);
         },
         [&](QWidget*) { shown.new_item_enabled.push_back(menu_item(1, 1)->isEnabled()); });
     return shown;

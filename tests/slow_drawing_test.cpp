@@ -104,7 +104,7 @@ TEST_F(SlowDrawing, ADragonOfFewEdgesTakesHalfASecondForEach) {
         // From before the build, so that the drawing cannot have begun before the time did.
         QElapsedTimer since_build;
         since_build.start();
-        build_dragon(2, 25, {pink_button});
+        ASSERT_TRUE(build_dragon({2, 25, pink_button, one_way_button}));
         QWidget* box = wait_for_modal();
         ASSERT_NE(box, nullptr) << "the drawing did not end";
         ASSERT_EQ(box, completion_box());
@@ -121,7 +121,7 @@ TEST_F(SlowDrawing, ADragonOfFewEdgesTakesHalfASecondForEach) {
 TEST_F(SlowDrawing, ADrawingGrowsWhileTheUserLooksAndAStopEndsItAtOnce) {
     as_user([] {
         draw_slowly(true);
-        build_dragon(20, 1, {blue_button});
+        ASSERT_TRUE(build_dragon({20, 1, blue_button, one_way_button}));
         wait_for_the_first_edge(single_colour(4));
         const auto drawn = [] {
             const QImage surface = surface_copy();
@@ -140,7 +140,7 @@ TEST_F(SlowDrawing, ADrawingGrowsWhileTheUserLooksAndAStopEndsItAtOnce) {
         ASSERT_TRUE(wait_until_idle());
 
         // Four edges half a second apart: the stop comes while the renderer waits for the second.
-        build_dragon(2, 25, {pink_button});
+        ASSERT_TRUE(build_dragon({2, 25, pink_button, one_way_button}));
         wait_for_the_first_edge(single_colour(3));
         QElapsedTimer since_stop;
         since_stop.start();
@@ -173,7 +173,7 @@ TEST_F(SlowDrawing, AStoppedSlowDrawingIsSavedPrintedAndShownFullScreen) {
     ASSERT_TRUE(folder.isValid());
     as_user([&] {
         draw_slowly(true);
-        build_dragon(18, 1, {green_button});
+        ASSERT_TRUE(build_dragon({18, 1, green_button, one_way_button}));
         wait_for_the_first_edge(single_colour(2));
         EXPECT_FALSE(wait_until([] { return completion_box() != nullptr; }, 500));
         choose(dragon_menu, stop_item);
@@ -232,7 +232,7 @@ TEST_F(SlowDrawing, AStoppedSlowDrawingIsSavedPrintedAndShownFullScreen) {
 TEST_F(SlowDrawing, TurnedOffDuringADrawingTheRestGoesAtFullSpeed) {
     as_user([] {
         draw_slowly(true);
-        build_dragon(20, 1, {blue_button});
+        ASSERT_TRUE(build_dragon({20, 1, blue_button, one_way_button}));
         wait_for_the_first_edge(single_colour(4));
         draw_slowly(false);
         // At the pace, the drawing would still need nearly ten seconds.

@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialog_builder.h"
 
 #include "platform/dialogs/classic_widgets.h"
+#include "platform/dialogs/dialog_reading.h"
 #include "platform/dialogs/dialog_record.h"
 #include "platform/qt_text.h"
 
@@ -65,7 +66,8 @@ void show_button_label(QWidget& widget, const ControlRecord& control) {
 }
 
 void show_text(QWidget& widget, const ControlRecord& control) {
-    static_cast<QLabel&>(widget).setText(shown_label(control));
+    auto& label = static_cast<QLabel&>(widget);
+    label.setText(platform::shown_label_text(label, shown_label(control)));
 }
 
 void show_group_box_title(QWidget& widget, const ControlRecord& control) {
@@ -122,10 +124,12 @@ public:
         const DialogUnits units(dialog_.font());
         dialog_.setFixedSize(units.x(layout.width), units.y(layout.height));
         const int count = std::min<int>(record.control_count, layout.controls.size());
-        for (int index = 0; index < count; ++index) {
-            QWidget* widget = build_control(index, layout.controls[index], units);
-            platform::show_control(*widget, record.controls[index]);
-        }
+        for (int index = 0; index < count; ++index)
+            build_control(index, layout.controls[index], units);
+        // A label tied to its control shows its text as a buddy label does.
+        platform::make_readable(dialog_, layout, built_);
+        for (int index = 0; index < count; ++index)
+            platform::show_control(*built_.widgets[index], record.controls[index]);
         // Group boxes stay below the controls they frame, so that they never take their clicks.
         for (int index = 0; index < count; ++index) {
             if (record.controls[index].kind == ControlKind::group_box)
@@ -249,6 +253,7 @@ int ControlWidgets::index_of(const QObject* widget) const {
 
 ControlWidgets build_dialog(QDialog& dialog, const DialogRecord& record,
                             const DialogTemplate& layout, ControlEvents& events) {
+    read_dialogs_as_their_widgets_are();
     dialog.setWindowTitle(shown_text(layout.title));
     dialog.setFont(QFont(shown_text(layout.font_family), layout.font_points));
     return ControlBuilder(dialog, events).build(record, layout);

@@ -4,7 +4,7 @@
 #include "platform/dialogs/dialog_keyboard.h"
 #include "platform/dialogs/dialog_record.h"
 #include "platform/frame/frame.h"
-#include "platform/frame/own_frame.h"
+#include "platform/frame/modal_frame.h"
 #include "platform/threads.h"
 
 #include <QApplication>
@@ -30,15 +30,13 @@ struct WindowDecoration {
     Qt::WindowFlags flags;
     Qt::WindowModality modality;
     bool draws_own_frame;
-    bool caption_bar; // where the dialog gives itself its frame: see give_own_frame
+    bool caption_bar; // where the dialog gives itself its frame: see give_own_frame (own_frame.h)
     bool centred;
 };
 
 WindowDecoration decoration_of(const DialogTemplate& layout) {
     const std::uint32_t style = layout.style;
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if (style & dialog_title_bar)
-        flags |= Qt::WindowTitleHint;
+    Qt::WindowFlags flags = platform::modal_window_flags((style & dialog_title_bar) != 0);
     if (style & dialog_close_box)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     return {
@@ -70,7 +68,7 @@ public:
           controls_(platform::build_dialog(*this, record, layout, *this)),
           keyboard_(*this, record, layout, controls_) {
         setWindowModality(decoration.modality);
-        platform::give_own_frame(
+        platform::keep_modal_window_in_reach(
             *this, {.caption_bar = decoration.caption_bar, .border = !draws_own_frame_});
         keyboard_.attach();
         if (centred_)

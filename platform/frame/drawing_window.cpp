@@ -2,6 +2,7 @@
 // area for the life of the program, with the calls that open it, size its surface, title it, make
 // it the drawing target and set its state or the frame's.
 #include "platform/dialog_services.h"
+#include "platform/frame/drawing_reading.h"
 #include "platform/frame/drawing_scroll_area.h"
 #include "platform/frame/frame.h"
 #include "platform/frame/frame_style.h"
@@ -19,14 +20,18 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 // The drawing window stays for the life of the program: it cannot be closed, and offers no
 // close, only maximised, restored or minimised. Minimised from its maximised state, it is
-// restored maximised, as it went: the state it had before is its normal one.
+// restored maximised, as it went: the state it had before is its normal one. Restored from
+// maximised, it takes the size that shows the whole surface, or as much of it as the frame has
+// room for: the window opens maximised and has no normal size of its own to go back to.
 class DrawingSubWindow : public QMdiSubWindow {
 public:
     DrawingSubWindow() {
@@ -51,6 +56,34 @@ private:
             maximised_before_minimised_ = false;
             QMetaObject::invokeMethod(this, &QWidget::showMaximized, Qt::QueuedConnection);
         }
+        // Restored from maximised; sized once the window is done with the restore.
+        if ((old_state & Qt::WindowMaximized) && !(new_state & sizes))
+            QMetaObject::invokeMethod(
+                this, [this] { show_the_surface(); }, Qt::QueuedConnection);
+    }
+
+    // The window's size for the surface in its scroll area, with its own frame and the area's
+    // around it, as far as the frame's MDI area has room: where the room cuts the surface across,
+    // its scroll bar comes below, and beside it where the room cuts it down. The window moves
+    // left and up only as far as that size needs.
+    void show_the_surface() {
+        auto* view = qobject_cast<QScrollArea*>(widget());
+        if (view == nullptr || view->widget() == nullptr || mdiArea() == nullptr ||
+            windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            return;
+        const int view_frame = 2 * view->frameWidth();
+        QSize wanted =
+            view->widget()->size() + QSize(view_frame, view_frame) + (size() - view->size());
+        // The MDI area without scroll bars of its own, which a window inside it needs none of.
+        const QRect room(QPoint(0, 0), mdiArea()->contentsRect().size());
+        if (wanted.width() > room.width())
+            wanted.rheight() += view->horizontalScrollBar()->sizeHint().height();
+        if (wanted.height() > room.height())
+            wanted.rwidth() += view->verticalScrollBar()->sizeHint().width();
+        const QSize shown = wanted.boundedTo(room.size());
+        const QPoint at(std::max(room.left(), std::min(x(), room.right() + 1 - shown.width())),
+                        std::max(room.top(), std::min(y(), room.bottom() + 1 - shown.height())));
+        setGeometry(QRect(at, shown));
     }
 
     bool maximised_before_minimised_ = false;
@@ -144,6 +177,7 @@ bool open_graphics_window(std::int32_t unit, text_view /*file_name*/, text_view 
         state.scroll_area->setBackgroundRole(QPalette::Dark);
         state.scroll_area->setWidgetResizable(false);
         state.scroll_area->setWidget(platform::create_surface_widget());
+        platform::keep_picture_described(*state.scroll_area);
         state.drawing_window = new DrawingSubWindow;
         state.drawing_window->setWidget(state.scroll_area);
         state.drawing_window->setWindowTitle(shown_title);

@@ -5,7 +5,7 @@
 #include "platform/files/picture_file.h"
 #include "platform/files/write_target.h"
 #include "platform/frame/message_boxes.h"
-#include "platform/frame/own_frame.h"
+#include "platform/frame/modal_frame.h"
 #include "platform/qt_text.h"
 
 #include <QDir>
@@ -79,7 +79,7 @@ SafeFileDialog::SafeFileDialog(QWidget* owner, const QString& caption, NameRule 
     // Qt's icon provider reaches only its own dialog, not a desktop's.
     setOption(QFileDialog::DontUseNativeDialog);
     setIconProvider(name_only_icon_provider());
-    give_own_frame(*this);
+    keep_modal_window_in_reach(*this);
 }
 
 void SafeFileDialog::accept() {

@@ -3,6 +3,7 @@
 #include "platform/frame/frame.h"
 
 #include "platform/frame/frame_style.h"
+#include "platform/frame/keyboard_hand_back.h"
 #include "platform/frame/menus.h"
 #include "platform/frame/modal_alt_enter_guard.h"
 #include "platform/surface/full_screen_view.h"
@@ -53,6 +54,7 @@ void create_frame() {
     state.area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     state.frame->setCentralWidget(state.area);
     install_modal_alt_enter_guard(*state.frame);
+    install_keyboard_hand_back(*state.frame);
     build_menu_bar(*state.frame);
     state.frame->statusBar()->setVisible(state.status_bar_shown);
 }

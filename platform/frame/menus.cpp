@@ -1,6 +1,7 @@
-// The program's menus: collected before the frame exists, then built into its bar as QActions;
-// numbered among the program's own menus, whatever else the bar carries: the platform's "Вид"
-// after the first of them, and in its corners the maximised drawing window's menu and buttons.
+// The program's menus: collected before the frame exists, then built into its bar as QActions with
+// their keys; numbered among the program's own menus, whatever else the bar carries: the platform's
+// "Вид" after the first of them, and in its corners the maximised drawing window's menu and
+// buttons.
 #include "platform/frame/menus.h"
 
 #include "platform/frame/view_menu.h"
@@ -87,6 +88,33 @@ void add_full_screen_keys(QAction* action) {
     }
 }
 
+// The keys of the standard commands, as the common desktops have them.
+struct StandardCommandKey {
+    menu_routine routine;
+    QKeyCombination key;
+};
+
+const StandardCommandKey standard_command_keys[] = {
+    {command_save, Qt::CTRL | Qt::Key_S},
+    {command_print, Qt::CTRL | Qt::Key_P},
+    {command_exit, Qt::CTRL | Qt::Key_Q},
+};
+
+// The item's key: the program's for its own item at that place, the platform's for a standard
+// command, or none.
+QKeySequence key_of(std::size_t menu_index, std::size_t item_index, menu_routine routine) {
+    for (const MenuKey& key : menu_keys) {
+        if (key.menu == static_cast<std::int32_t>(menu_index + 1) &&
+            key.item == static_cast<std::int32_t>(item_index + 1))
+            return QKeySequence(platform::shown_text(key.key), QKeySequence::PortableText);
+    }
+    for (const StandardCommandKey& key : standard_command_keys) {
+        if (key.routine == routine)
+            return QKeySequence(key.key);
+    }
+    return {};
+}
+
 void build_item(Menu& menu, std::size_t index) {
     MenuItem& item = menu.items[index];
     item.action = menu.menu->addAction(without_mnemonics(item.text));
@@ -96,6 +124,8 @@ void build_item(Menu& menu, std::size_t index) {
     item.later_flags.clear();
     // The item is found again by position: the vector may move while menus grow.
     const std::size_t menu_index = static_cast<std::size_t>(&menu - menus.data());
+    // Shown beside the text as Qt shows a shortcut; like the item, it is grayed with it.
+    item.action->setShortcut(key_of(menu_index, index, item.routine));
     QObject::connect(item.action, &QAction::triggered, item.action, [menu_index, index] {
         MenuItem& chosen = menus[menu_index].items[index];
         // Only flags check or uncheck an item; a click does not toggle it.
@@ -147,6 +177,23 @@ MenuItem* find_item(std::int32_t menu, std::int32_t item) {
     return &items[item - 1];
 }
 
+// Opens the first menu with its first item that can be chosen highlighted, as Alt and Down open
+// it: Return then chooses that item at once.
+void open_first_menu() {
+    if (menus.empty() || menus.front().menu == nullptr)
+        return;
+    QMenu* first = menus.front().menu;
+    if (!first->menuAction()->isEnabled())
+        return;
+    menu_frame->menuBar()->setActiveAction(first->menuAction());
+    for (QAction* action : first->actions()) {
+        if (action->isEnabled() && action->isVisible() && !action->isSeparator()) {
+            first->setActiveAction(action);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 namespace platform {
@@ -158,13 +205,7 @@ void build_menu_bar(QMainWindow& frame) {
     // F10 opens the first menu, as on the common desktops; Alt alone selects it.
     auto* first_menu_key = new QShortcut(QKeySequence(Qt::Key_F10), &frame);
     first_menu_key->setContext(Qt::WindowShortcut);
-    QObject::connect(first_menu_key, &QShortcut::activated, &frame, [] {
-        if (menus.empty() || menus.front().menu == nullptr)
-            return;
-        QAction* title = menus.front().menu->menuAction();
-        if (title->isEnabled())
-            menu_frame->menuBar()->setActiveAction(title);
-    });
+    QObject::connect(first_menu_key, &QShortcut::activated, &frame, open_first_menu);
 }
 
 // For tests (platform/test_access.h).

@@ -3,7 +3,7 @@
 #include "platform/frame/message_boxes.h"
 
 #include "platform/frame/frame.h"
-#include "platform/frame/own_frame.h"
+#include "platform/frame/modal_frame.h"
 #include "platform/qt_text.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
@@ -24,14 +24,21 @@ QString up_to_terminator(text_view text) {
     return platform::shown_text(end == text_view::npos ? text : text.substr(0, end));
 }
 
+// Shows the box modally over its owner, with a modal window's frame: Qt gives a message box a
+// close button and a system menu of its own, which the flags take away again.
+void run_box(QMessageBox& box) {
+    box.setWindowFlags(platform::modal_window_flags(true));
+    platform::keep_modal_window_in_reach(box);
+    box.exec();
+}
+
 } // namespace
 
 namespace platform {
 
 void show_failure(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, modal_owner());
-    give_own_frame(box);
-    box.exec();
+    run_box(box);
 }
 
 QString visible_name(const QString& name) {
@@ -81,8 +88,7 @@ std::int32_t message_box(text_view text, text_view caption, std::int32_t /*kind*
         // No icon anywhere: some styles would decorate the button.
         box.button(QMessageBox::Ok)->setIcon(QIcon());
         box.setWindowModality(Qt::ApplicationModal);
-        platform::give_own_frame(box);
-        box.exec();
+        run_box(box);
     });
     return 1;
 }
@@ -94,7 +100,6 @@ void command_about(std::int32_t /*item_state*/) {
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QMessageBox box(QMessageBox::Information, QStringLiteral("О программе"), text,
                         QMessageBox::Ok, platform::modal_owner());
-        platform::give_own_frame(box);
-        box.exec();
+        run_box(box);
     });
 }

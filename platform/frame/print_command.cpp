@@ -7,9 +7,11 @@
 #include "platform/frame/file_dialogs.h"
 #include "platform/frame/frame.h"
 #include "platform/frame/message_boxes.h"
-#include "platform/frame/own_frame.h"
+#include "platform/frame/modal_frame.h"
 #include "platform/frame/print_dialog.h"
 #include "platform/frame/surface_copy.h"
+#include "platform/surface/surface_lock.h"
+#include "platform/surface/surface_view.h"
 #include "platform/threads.h"
 #include "platform/window_services.h"
 
@@ -85,6 +87,14 @@ QRect page_area_for(QSize picture, QSize page) {
     return QRect(QPoint(0, 0), picture.scaled(page, Qt::KeepAspectRatio));
 }
 
+// On a portrait page a picture wider than tall is bound by its width to the page's shorter side.
+// On a landscape page its width meets the longer side and its height the shorter one, which leave
+// it more room both: it comes out larger there. A taller picture likewise on a portrait page, and a
+// square one alike on both.
+QPageLayout::Orientation orientation_for(QSize picture) {
+    return picture.width() > picture.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
 void paint_picture_on_page(QPainter& painter, const QImage& picture, QSize page) {
     const QRect area = page_area_for(picture.size(), page);
     if (!area.isEmpty())
@@ -126,10 +136,15 @@ void command_print(std::int32_t /*item_state*/) {
         QPrinter printer(QPrinter::HighResolution);
         // Printing to a file offers this name first.
         printer.setDocName(QStringLiteral("dragon"));
+        // The dialog offers the orientation that suits the picture; the user may choose another.
+        {
+            const platform::SurfaceReadLock lock;
+            printer.setPageOrientation(platform::orientation_for(platform::surface_size(lock)));
+        }
         QPrintDialog dialog(&printer, platform::frame());
         dialog.setWindowTitle(platform::print_caption);
         platform::configure_print_dialog(dialog);
-        platform::give_own_frame(dialog);
+        platform::keep_modal_window_in_reach(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
         platform::print_surface(printer);

@@ -3,6 +3,7 @@
 // header.
 #pragma once
 
+#include <QPageLayout>
 #include <QRect>
 #include <QSize>
 
@@ -15,6 +16,10 @@ namespace platform {
 // Where a picture of the given size goes on a page: the full width, the aspect kept, and smaller
 // only when the page is too short for it; at the top left of the page.
 QRect page_area_for(QSize picture, QSize page);
+
+// The page's orientation on which a picture of the given size comes out largest: landscape for a
+// picture wider than tall, portrait otherwise. The print dialog offers it first.
+QPageLayout::Orientation orientation_for(QSize picture);
 
 // Paints the picture on a page of the given size, in page_area_for's place.
 void paint_picture_on_page(QPainter& painter, const QImage& picture, QSize page);

@@ -14,7 +14,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTransform>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
 
 #include <algorithm>
 
@@ -42,12 +45,28 @@ public:
     }
 
 protected:
+    // The painter works in the screen's own pixels, one pixel of the picture to each, whatever
+    // the desktop's scale; Qt's picture of the window may be a pixel wider and taller than the
+    // screen where the scale does not divide it, and that pixel stays black, off the screen.
     void paintEvent(QPaintEvent*) override {
+        // The window system may give the window its size in its own pixels after the widget has
+        // its size in units, which then does not change: the picture follows it here.
+        if (shown_.picture().size() != screen_pixels()) {
+            const SurfaceReadLock lock;
+            shown_.scale_whole(lock, screen_pixels());
+        }
         QPainter painter(this);
-        if (shown_.picture().isNull())
-            painter.fillRect(rect(), Qt::black);
-        else
-            painter.drawImage(QPointF(0, 0), shown_.picture());
+        const qreal ratio = devicePixelRatioF();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        const QRectF whole(QPointF(0, 0), QSizeF(size()) * ratio);
+        const QImage& picture = shown_.picture();
+        if (picture.isNull()) {
+            painter.fillRect(whole, Qt::black);
+            return;
+        }
+        painter.drawImage(QPoint(0, 0), picture);
+        painter.fillRect(whole.adjusted(picture.width(), 0, 0, 0), Qt::black);
+        painter.fillRect(whole.adjusted(0, picture.height(), 0, 0), Qt::black);
     }
 
     void resizeEvent(QResizeEvent*) override {
@@ -89,15 +108,24 @@ private:
         });
     }
 
-    // The view's size in the screen's own pixels.
+    // The view's size in the screen's own pixels: its window's size as the window system has
+    // it, by the pixels of its buffer to each of the window system's. The size in the widget's
+    // units times the desktop's scale is not always that: at 1.5, a screen 1600 pixels wide is
+    // 1067 units, which are 1600.5 pixels.
     QSize screen_pixels() const {
-        const qreal ratio = devicePixelRatioF();
-        return QSize(qRound(width() * ratio), qRound(height() * ratio));
+        const QPlatformWindow* window =
+            windowHandle() != nullptr ? windowHandle()->handle() : nullptr;
+        if (window == nullptr) {
+            const qreal ratio = devicePixelRatioF();
+            return QSize(qRound(width() * ratio), qRound(height() * ratio));
+        }
+        return window->geometry().size() * window->devicePixelRatio();
     }
 
-    // Scales the whole surface anew, at the view's size.
+    // Scales the whole surface anew, at the view's size in the screen's pixels, which the paint
+    // puts one to one on the screen's.
     void scale_whole(const SurfaceReadLock& lock) {
-        shown_.scale_whole(lock, screen_pixels(), devicePixelRatioF());
+        shown_.scale_whole(lock, screen_pixels());
         update();
     }
 

@@ -1,9 +1,12 @@
 """The display and the window manager of the end-to-end runs: an X server (Xvfb, started by
-xvfb-run) with openbox managing its windows, weston's headless compositor for Wayland, and the
-names of displays where nothing answers.
+xvfb-run) with openbox managing its windows, a second one of another size, weston for Wayland
+(headless, or in a window of the X server, where it has a keyboard), and the names of displays
+where nothing answers.
 """
+import contextlib
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,6 +25,29 @@ def run_inside_x_server(script, arguments):
     command = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
                sys.executable, os.path.abspath(script), *arguments]
     return subprocess.run(command).returncode
+
+
+@contextlib.contextmanager
+def another_x_server(width, height):
+    """A second X server (Xvfb) of the size for what is inside the block, with its own openbox:
+    what runs there finds it in DISPLAY, and the first one is back after the block."""
+    display = unused_x_display()
+    server = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{width}x{height}x24",
+                               "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    first = os.environ["DISPLAY"]
+    window_manager = WindowManager()
+    try:
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"), 15,
+                 f"Xvfb to serve {display}")
+        os.environ["DISPLAY"] = display
+        window_manager.start()
+        yield
+    finally:
+        window_manager.stop()
+        os.environ["DISPLAY"] = first
+        server.terminate()
+        server.wait(10)
 
 
 def unused_x_display():
@@ -72,15 +98,20 @@ class WindowManager:
 
 
 class Weston:
-    """A real Wayland compositor with no screen: weston's headless backend, drawing with its
-    software renderer so that what it composes can be read back, and with its debugging
-    protocols on, so that weston-screenshooter may take that picture."""
+    """A real Wayland compositor: weston with no screen (its headless backend), or in a window of
+    the X server (its X11 backend), where it takes the keys that the X server gives that window,
+    as a compositor takes a keyboard's. It draws with its software renderer so that what it
+    composes can be read back, and has its debugging protocols on, so that weston-screenshooter
+    may take that picture."""
 
-    def __init__(self, work_dir, short_folder):
+    def __init__(self, work_dir, short_folder, backend="headless"):
         self.work_dir = work_dir
+        self.backend = backend
         # A socket's path has room for 107 bytes: its folder lies in the run's short folder.
         self.runtime_dir = tempfile.mkdtemp(prefix="weston-", dir=short_folder)
-        self.socket = "dragon-end-to-end"
+        self.socket = "dragon-end-to-end" if backend == "headless" else f"dragon-{backend}"
+        self.log = os.path.join(work_dir, "weston.log" if backend == "headless"
+                                else f"weston-{backend}.log")
         self.process = None
 
     def environment(self):
@@ -91,19 +122,32 @@ class Weston:
 
     def start(self):
         width, height = WAYLAND_SIZE
+        environment = self.environment()
+        if self.backend == "x11":
+            environment["DISPLAY"] = os.environ["DISPLAY"]
         self.process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", "--use-pixman", f"--width={width}",
+            ["weston", f"--backend={self.backend}-backend.so", "--use-pixman", f"--width={width}",
              f"--height={height}", f"--socket={self.socket}", "--no-config", "--debug",
-             "--idle-time=0", "--log=" + os.path.join(self.work_dir, "weston.log")],
-            env=self.environment(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "--idle-time=0", "--log=" + self.log],
+            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def listening():
             if self.process.poll() is not None:
                 raise StepFailed(f"weston ended with status {self.process.returncode}; see "
-                                 f"{self.work_dir}/weston.log")
+                                 f"{self.log}")
             return os.path.exists(os.path.join(self.runtime_dir, self.socket))
 
         wait_for(listening, 15, "weston to listen on its socket")
+
+    def take_the_keyboard(self):
+        """The X11 backend's window gets the X server's keyboard, and with it weston."""
+        def window():
+            with open(self.log, errors="replace") as log:
+                found = re.findall(r"x11 output \d+x\d+, window id (\d+)", log.read())
+            return int(found[-1]) if found else None
+
+        x_window = wait_for(window, 15, "weston's window on the X server")
+        run(["xdotool", "windowfocus", "--sync", str(x_window)])
 
     def screenshot(self, path):
         """What the compositor shows now, kept at the path and returned as pixels."""

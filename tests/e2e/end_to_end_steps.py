@@ -24,15 +24,18 @@ import tempfile
 import time
 
 import package
-from display import (SCREEN_HEIGHT, SCREEN_WIDTH, Weston, WindowManager, unused_x_display)
+import wayland_protocol
+from display import (SCREEN_HEIGHT, SCREEN_WIDTH, Weston, WindowManager, another_x_server,
+                     unused_x_display)
 from picture_checks import (GREY, MDI_BACKGROUND, MULTI, PRESETS, SINGLE_COLOURS, WHITE, Checker,
                             Drawing, Screen, bmp_size, crop, gradient_colours, in_squares,
                             is_whole_png, png_as_bmp, svg_edge_count)
-from program_driver import (BUILD_BUTTON, COLOUR_BUTTONS, EDGE_BAR, FOLD_BAR, FRAME_TITLE,
-                            MENU_BAR_HEIGHT, PARAMETERS_SIZE, TURN_BUTTONS, VIDEO_MEMORY_BUTTONS,
-                            VIDEO_MEMORY_SIZE, HeldThread, Program, ScarceProgramThread,
-                            StepFailed, Windows, cores_in, parameter_keys, program_environment,
-                            video_memory_keys, wait_for, with_unlimited_core)
+from program_driver import (BUILD_BUTTON, CANCEL_BUTTON, COLOUR_BUTTONS, EDGE_BAR, FOLD_BAR,
+                            FRAME_TITLE, INFO_SIZE, MENU_BAR_HEIGHT, PARAMETERS_SIZE, TURN_BUTTONS,
+                            VIDEO_MEMORY_BUTTONS, VIDEO_MEMORY_SIZE, DialogWindow, HeldThread,
+                            Program, ScarceProgramThread, StepFailed, WindowEvents, Windows,
+                            cores_in, parameter_keys, program_environment, video_memory_keys,
+                            wait_for, with_unlimited_core)
 
 WHOLE_RUN_LIMIT_SECONDS = 280  # ctest stops the test at 300
 
@@ -52,7 +55,10 @@ class EndToEnd:
         self.window_manager = WindowManager()
         self.package = package.DebianPackage(self.work_dir)
         self.weston = None
+        self.weston_with_keyboard = None
         self.wayland_program = None
+        self.wayland_log = None
+        self.screen_size = (SCREEN_WIDTH, SCREEN_HEIGHT)  # of the X server the program is on
         self.step_number = 0
         self.step_name = ""
         self.started = time.monotonic()
@@ -112,11 +118,13 @@ class EndToEnd:
 
     def desktop_run(self):
         """The conventions of today's desktops, on the program installed into a folder: Wayland
-        (displays that do not answer, a real compositor), then X with openbox at scale 1 (F10,
-        Alt, full screen over a drawing with its box, Escape, the drawing window's corner,
-        minimise and restore, names and folders of saved pictures) and at scales 2 and 1.5 (the
-        surface pixel for pixel); and the "Вид" menu on the largest surface (the zooms and the
-        slow drawing)."""
+        (displays that do not answer, a real compositor, and one with a keyboard: the keys right
+        after a window closes), then X with openbox at scale 1 (F10, Alt, the items' keys, the
+        modal windows within reach, full screen over a drawing with its box, Escape, the drawing
+        window's corner, minimise and restore, its size restored, names and folders of saved
+        pictures), at scales 2 and 1.5 (the surface pixel for pixel), the "Вид" menu on the
+        largest surface (the zooms and the slow drawing), and on a screen of 1600 x 1000 at 1.5
+        (full screen as at 1)."""
         os.makedirs(self.saves, exist_ok=True)
         self.step("install", self.install)
         self.step("installed-files", self.check_installed_files)
@@ -126,17 +134,22 @@ class EndToEnd:
         self.step("no-wayland-plugin", self.missing_wayland_plugin)
         self.step("wayland-start-up", self.wayland_start_up)
         self.stop_wayland_program()
+        self.keys_right_after_windows_close_on_wayland()
         self.step("window-manager", self.window_manager.start)
 
         self.start_run("desktop", 1, "C.UTF-8")
         self.step("desktop-f10", self.first_menu_by_f10)
         self.step("desktop-alt", self.alt_shows_the_selected_menu)
+        self.step("desktop-f10-return", self.f10_then_return_chooses_new)
+        self.step("desktop-item-keys", self.keys_open_their_items)
+        self.step("modal-windows-in-reach", self.modal_windows_stay_within_reach)
         self.open_full_screen_during(Drawing("full-screen-gradient", 23, 1, True, MULTI))
         self.step("full-screen-box", self.box_above_the_view)
         self.step("full-screen-after-box", self.view_stays_after_the_box)
         self.step("full-screen-escape", self.escape_leaves_full_screen)
         self.step("corner-no-close", self.corner_offers_no_close)
         self.step("minimise-restore", self.minimise_and_restore)
+        self.step("restore-shows-surface", self.restored_window_shows_the_surface)
         self.step("save-photo-jpg", self.save_refuses_another_suffix)
         self.step("last-folder", self.dialogs_start_in_the_last_folder)
         self.step("desktop-close-frame", self.close_frame)
@@ -145,6 +158,7 @@ class EndToEnd:
         for scale in ("2", "1.5"):
             self.run_at_scale(scale)
         self.watch_the_whole_dragon()
+        self.full_screen_where_the_scale_does_not_divide_the_screen()
 
         self.screen.finish_screenshots()
         self.window_manager.stop()
@@ -221,6 +235,58 @@ class EndToEnd:
         self.step(f"{name}-close-frame", self.close_frame)
         self.step(f"{name}-ended", self.program.expect_exit, "closing the frame")
         self.extra_environment = {}
+
+    def full_screen_where_the_scale_does_not_divide_the_screen(self):
+        """On a screen of 1600 x 1000 pixels, 1066.67 x 666.67 units at the scale 1.5 (asked for
+        either way), the full-screen view of a dragon of 23 folds on 640 x 480 shows exactly what
+        it shows at scale 1, pixel for pixel."""
+        views = {}
+        with another_x_server(1600, 1000):
+            self.screen_size = (1600, 1000)
+            for name, environment in (("1", {}), ("1.5", {"QT_SCALE_FACTOR": "1.5"}),
+                                      ("screen-1.5", {"QT_SCREEN_SCALE_FACTORS": "1.5"})):
+                run = f"full-1600x1000-{name}"
+                self.extra_environment = environment
+                self.start_run(run, 1, "C.UTF-8")
+                drawing = Drawing(f"{run}-gradient", 23, 1, True, MULTI)
+                dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
+                self.step(f"{drawing.name}-build", self.build, dialog)
+                self.step(f"{drawing.name}-finished", self.program.wait_for_completion)
+                self.step(f"{drawing.name}-box-closed", self.program.close_completion)
+                views[name] = self.step(f"{run}-full-screen", self.full_screen_picture, run)
+                if name != "1":
+                    self.step(f"{run}-same-as-at-1", self.same_view, views["1"], views[name], name)
+                self.step(f"{run}-ctrl-q", self.windows.key, "ctrl+q")
+                self.step(f"{run}-ended", self.program.expect_exit, "Ctrl+Q")
+            self.extra_environment = {}
+            self.screen_size = (SCREEN_WIDTH, SCREEN_HEIGHT)
+
+    def keys_right_after_windows_close_on_wayland(self):
+        """On weston with a keyboard: F10 and Alt+Enter pressed the moment a dialog, a box or the
+        full-screen view has gone reach the frame."""
+        self.weston_with_keyboard = Weston(self.work_dir, self.short_folder, backend="x11")
+        self.step("weston-with-keyboard", self.weston_with_keyboard.start)
+        self.step("weston-keyboard", self.weston_with_keyboard.take_the_keyboard)
+        self.step("wayland-keys-start", self.start_on_wayland_with_keyboard)
+        self.step("wayland-keys-after-video-memory", self.close_then_press,
+                  "the video memory dialog", "Return", "F10")
+        self.step("wayland-keys-info", self.open_on_wayland, "the info dialog",
+                  ["F10", "Right", "Right", "Return"])
+        self.step("wayland-keys-after-info", self.close_then_press, "the info dialog", "Return",
+                  "F10")
+        self.step("wayland-keys-about", self.open_on_wayland, "the About box",
+                  ["F10", "Right", "Right", "Down Return"])
+        self.step("wayland-keys-after-about", self.close_then_press, "the About box", "Return",
+                  "alt+Return")
+        self.step("wayland-keys-after-full-screen", self.close_then_press, "the full-screen view",
+                  "Escape", "F10")
+        self.step("wayland-keys-parameters", self.open_on_wayland, "the parameters dialog",
+                  ["F10", "Return"])
+        self.step("wayland-keys-completion", self.build_on_wayland)
+        self.step("wayland-keys-after-completion", self.close_then_press, "the completion box",
+                  "Return", "F10")
+        self.stop_wayland_program()
+        self.weston_with_keyboard.stop()
 
     def watch_the_whole_dragon(self):
         """The largest surface, larger than the screen: zoomed in by Ctrl with the wheel at the
@@ -316,12 +382,14 @@ class EndToEnd:
             raise StepFailed(f"under LANG={self.locale} the frame's WM_NAME reads {old_style!r}, "
                              f"its _NET_WM_NAME {self.windows.window_name(frame)!r}")
 
+        screen_width, screen_height = self.screen_size
+
         def grey_surface():
-            return self.screen.grab(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).find_rectangle(GREY)
+            return self.screen.grab(0, 0, screen_width, screen_height).find_rectangle(GREY)
 
         x, y, width, height = wait_for(grey_surface, 15, "the grey (127, 127, 127) surface")
         # A surface larger than the window is scrolled, and only part of it shows.
-        fits = x + preset.width < SCREEN_WIDTH and y + preset.height < SCREEN_HEIGHT - 40
+        fits = x + preset.width < screen_width and y + preset.height < screen_height - 40
         if (width, height) != (preset.width, preset.height) and \
                 (fits or width > preset.width or height > preset.height):
             raise StepFailed(f"the grey surface on the screen is {width} x {height} at ({x}, {y}), "
@@ -651,7 +719,7 @@ class EndToEnd:
         managed = set(self.window_manager.stacking())
         return [window for window in self.windows.windows_of(self.program.pid) & managed
                 if window != self.program.frame and
-                self.windows.geometry(window) == (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)]
+                self.windows.geometry(window) == (0, 0, *self.screen_size)]
 
     def first_menu_by_f10(self):
         """F10 opens the first menu ("Дракон"), at the left of the menu bar; Escape closes it."""
@@ -682,6 +750,109 @@ class EndToEnd:
         wait_for(lambda: self.program.menu_bar_strip() == plain, 5,
                  "the menu bar to look as before after Escape")
         print(f"    Alt marked {changed} pixels of the menu bar; Escape took the mark away")
+
+    def f10_then_return_chooses_new(self):
+        """F10 opens "Дракон" on "Новый", and Return chooses it at once: the parameters dialog
+        opens."""
+        self.program.wait_for_frame_focus()
+        before = self.windows.popups_of(self.program.pid)
+        self.windows.key("F10")
+        menu = self.program.wait_before_any_box(lambda: self.program.new_popup(before),
+                                                "F10 to open the menu")
+        self.program.settled_look(menu, "the menu to be drawn")
+        self.screen.screenshot(self.shot("menu"))
+        self.windows.key("Return")
+        dialog = self.program.wait_for_dialog(PARAMETERS_SIZE, "Return to open the parameters "
+                                              "dialog at once", timeout=10)
+        self.cancel_parameters(dialog)
+
+    def cancel_parameters(self, dialog):
+        """"Отмена" clicked where the dialog stands once it is drawn: a dialog centres itself
+        once it has its frame."""
+        self.program.settled_look(dialog.window, "the parameters dialog to be drawn")
+        DialogWindow(self.windows, dialog.window, PARAMETERS_SIZE).click_control(CANCEL_BUTTON)
+        wait_for(lambda: not self.windows.viewable(dialog.window), 10,
+                 "the parameters dialog to close")
+        self.program.wait_for_frame_focus()
+
+    def keys_open_their_items(self):
+        """Ctrl+N, Ctrl+S and Ctrl+P, as the menu shows them beside "Новый", "Сохранить" and
+        "Печать", open the parameters dialog, the save dialog and the print dialog; Escape
+        closes the two of Qt's."""
+        self.program.wait_for_frame_focus()
+        self.windows.key("ctrl+n")
+        self.cancel_parameters(self.program.wait_for_dialog(
+            PARAMETERS_SIZE, "Ctrl+N to open the parameters dialog", timeout=10))
+        for key, what in (("ctrl+s", "the save dialog"), ("ctrl+p", "the print dialog")):
+            self.windows.key(key)
+            dialog = self.program.wait_for_focused_window(f"{key} to open {what}", timeout=10)
+            self.program.settled_look(dialog, f"{what} to be drawn")
+            self.windows.key("Escape")
+            wait_for(lambda: not self.windows.viewable(dialog), 10, f"Escape to close {what}")
+            self.program.wait_for_frame_focus()
+        print("    Ctrl+N, Ctrl+S and Ctrl+P opened their items' windows")
+
+    def modal_windows_stay_within_reach(self):
+        """The parameters dialog, the info dialog and the About box ask the window manager for a
+        title bar and a border alone: their Motif hints allow no minimise, maximise or close.
+        openbox offers minimise all the same (_NET_WM_ALLOWED_ACTIONS); minimised there, each is
+        back at once, the frame with it, and has the keyboard again."""
+        self.program.wait_for_frame_focus()
+        self.windows.key("ctrl+n")
+        dialog = self.program.wait_for_dialog(PARAMETERS_SIZE, "the parameters dialog")
+        self.keep_within_reach(dialog.window, "the parameters dialog")
+        self.cancel_parameters(dialog)
+        self.program.choose_help_item(0)
+        info = self.program.wait_for_dialog(INFO_SIZE, "the info dialog")
+        self.keep_within_reach(info.window, "the info dialog")
+        self.close_by_return(info.window)
+        self.program.choose_help_item(1)
+        about = self.program.wait_for_focused_window("the About box")
+        self.keep_within_reach(about, "the About box")
+        self.close_by_return(about)
+
+    def keep_within_reach(self, window, what):
+        self.program.settled_look(window, f"{what} to be drawn")
+        self.expect_title_bar_and_border_alone(window, what)
+        self.minimise_and_see_it_back(window, what)
+
+    def expect_title_bar_and_border_alone(self, window, what):
+        hints = self.windows.cardinals(window, "_MOTIF_WM_HINTS")
+        if hints is None or len(hints) < 3:
+            raise StepFailed(f"{what} has no Motif hints ({hints})")
+        flags, functions, decorations = hints[:3]
+        # The Motif hints' bits: which of the fields count, and what they allow or show.
+        functions_given, decorations_given = 1, 2
+        all_functions, minimise, maximise, close = 1, 8, 16, 32
+        menu_button, minimise_button, maximise_button = 16, 32, 64
+        if not flags & functions_given or functions & (all_functions | minimise | maximise | close):
+            raise StepFailed(f"{what} allows minimise, maximise or close: Motif hints {hints}")
+        if flags & decorations_given and \
+                decorations & (menu_button | minimise_button | maximise_button):
+            raise StepFailed(f"{what} asks for buttons in its title bar: Motif hints {hints}")
+        allowed = self.windows.atoms(window, "_NET_WM_ALLOWED_ACTIONS")
+        print(f"    {what}: _MOTIF_WM_HINTS {', '.join(hex(value) for value in hints)}; "
+              f"openbox allows {', '.join(allowed)}")
+
+    def minimise_and_see_it_back(self, window, what):
+        """openbox takes a minimised window off the screen (UnmapNotify), and the frame with it;
+        it is back once it shows again (MapNotify)."""
+        with WindowEvents(window) as window_events, \
+                WindowEvents(self.program.frame) as frame_events:
+            self.windows.minimise(window)
+            for events, whose in ((window_events, what), (frame_events, "the frame")):
+                events.wait_for(lambda seen: "UnmapNotify" in seen, 10, f"{whose} to be minimised")
+                events.wait_for(lambda seen: "MapNotify" in seen[seen.index("UnmapNotify"):], 10,
+                                f"{whose} to be back after the minimise")
+        wait_for(lambda: self.windows.focused_window() == window, 10,
+                 f"{what} to have the keyboard again")
+        self.screen.screenshot(self.shot("back"))
+        print(f"    {what}: minimised by openbox, back at once with the frame")
+
+    def close_by_return(self, window):
+        self.windows.key("Return")
+        wait_for(lambda: not self.windows.viewable(window), 10, "Return to close the window")
+        self.program.wait_for_frame_focus()
 
     def open_full_screen(self):
         self.program.wait_for_frame_focus()
@@ -773,6 +944,47 @@ class EndToEnd:
         wait_for(lambda: self.surface_on_screen().rgb == before, 10,
                  "the surface to show where it did when maximised")
 
+    def restored_window_shows_the_surface(self):
+        """The drawing window's restore button in the menu bar's corner gives it a size that
+        shows its whole surface: every pixel of it is on the screen. A double click on its title
+        bar maximises it again, the surface where it was."""
+        x, y, width, height = self.windows.geometry(self.program.frame)
+        maximised_name = self.windows.window_name(self.program.frame)
+        surface = self.surface_on_screen()
+        self.windows.click(x + width - 12, y + MENU_BAR_HEIGHT // 2)
+        wait_for(lambda: self.windows.window_name(self.program.frame) == FRAME_TITLE, 10,
+                 "the restored drawing window to leave the frame's title")
+        at = wait_for(lambda: self.screen.grab(x, y, width, height).find(surface), 10,
+                      "the whole surface to show in the restored drawing window")
+        self.screen.screenshot(self.shot("restored"))
+        # Its title bar lies just above the surface.
+        self.windows.click(x + at[0] + 100, y + at[1] - 12, times=2)
+        wait_for(lambda: self.windows.window_name(self.program.frame) == maximised_name, 10,
+                 "a double click to maximise the drawing window again")
+        wait_for(lambda: self.surface_on_screen().rgb == surface.rgb, 10,
+                 "the surface to show where it did when maximised")
+        print(f"    restored, the whole {surface.width} x {surface.height} surface showed at "
+              f"({at[0]}, {at[1]}) in the frame")
+
+    def full_screen_picture(self, run_name):
+        """Alt+Enter's view of the whole screen, once it has drawn all of it."""
+        self.open_full_screen()
+        picture = self.program.settled_look(self.full_screen, "the full-screen view to be drawn")
+        self.screen.screenshot(os.path.join(self.work_dir, f"{run_name}-view.png"))
+        self.windows.key("Escape")
+        wait_for(lambda: not self.full_screen_views(), 10, "Escape to leave full screen")
+        self.program.wait_for_frame_focus()
+        return picture
+
+    def same_view(self, at_one, here, name):
+        colours = len({here[i:i + 3] for i in range(0, len(here), 3)})
+        if here != at_one:
+            differing = sum(1 for i in range(0, len(here), 3) if here[i:i + 3] != at_one[i:i + 3])
+            raise StepFailed(f"the view at {name} differs from the view at 1 in {differing} "
+                             f"pixels; it has {colours} colours, the view at 1 "
+                             f"{len({at_one[i:i + 3] for i in range(0, len(at_one), 3)})}")
+        print(f"    the view at {name} is the view at 1, pixel for pixel, in {colours} colours")
+
     # Steps: Wayland ----------------------------------------------------------------------------
 
     def silent_wayland_displays(self):
@@ -844,6 +1056,97 @@ class EndToEnd:
         wait_for(frame_shown, 15, "the compositor to show the frame", interval=0.5)
         print(f"    frame xdg_toplevel@{made[0]}, dialog xdg_toplevel@{made[1]} its child")
 
+    def start_on_wayland_with_keyboard(self):
+        """The program on the compositor that has a keyboard, its protocol logged; the video
+        memory question comes with the keyboard."""
+        cwd = os.path.join(self.work_dir, "wayland-keys")
+        os.makedirs(cwd, exist_ok=True)
+        compositor = self.weston_with_keyboard
+        environment = program_environment(self.prefix, compositor.runtime_dir, "C.UTF-8")
+        environment.pop("DISPLAY", None)
+        environment.update(WAYLAND_DISPLAY=compositor.socket, WAYLAND_DEBUG="client")
+        self.wayland_log = os.path.join(self.work_dir, "wayland-keys-protocol.log")
+        with open(self.wayland_log, "w") as log:
+            self.wayland_program = subprocess.Popen(self.exec_command, cwd=cwd, env=environment,
+                                                    stdout=log, stderr=subprocess.STDOUT)
+        self.wait_on_wayland(lambda protocol: self.window_with_keyboard(protocol, 1),
+                             "the video memory question with the keyboard")
+
+    def wait_on_wayland(self, condition, what, timeout=15):
+        def met():
+            if self.wayland_program.poll() is not None:
+                raise StepFailed(f"the program ended with status {self.wayland_program.returncode}"
+                                 f" on Wayland; see {self.wayland_log}")
+            return condition(wayland_protocol.read(self.wayland_log))
+
+        return wait_for(met, timeout, what)
+
+    @staticmethod
+    def window_with_keyboard(protocol, windows_over_the_frame):
+        """The window over the frame that has the keyboard, where that many are open."""
+        shown = protocol.open_windows()
+        if len(shown) != windows_over_the_frame + 1 or shown[0] is not protocol.frame():
+            return None
+        return shown[-1] if protocol.keyboard_surface == shown[-1].surface else None
+
+    def open_on_wayland(self, what, keys):
+        """The keys in turn, each once the menu that the one before opened is there."""
+        for key in keys:
+            made = len(wayland_protocol.read(self.wayland_log).popups_made)
+            self.windows.key(*key.split())
+            if key != keys[-1]:
+                self.wait_on_wayland(lambda protocol: len(protocol.popups_made) > made,
+                                     f"{key} to open a menu")
+        self.wait_on_wayland(lambda protocol: self.window_with_keyboard(protocol, 1),
+                             f"{what} with the keyboard")
+
+    def build_on_wayland(self):
+        """"Построить" by Return; the completion box comes with the keyboard, a window made
+        after the parameters dialog's end."""
+        dialog = wayland_protocol.read(self.wayland_log).open_windows()[-1]
+        self.windows.key("Return")
+
+        def completion_box(protocol):
+            box = self.window_with_keyboard(protocol, 1)
+            return box if box and box.made > dialog.made else None
+
+        self.wait_on_wayland(completion_box, "the completion box", timeout=60)
+
+    def close_then_press(self, what, closing_key, key):
+        """The window closed by its key; the moment the compositor has taken it away (it took
+        the window's keyboard away, after the window's end), F10 opens the first menu, or
+        Alt+Enter the full-screen view: the frame has the keyboard."""
+        shown = wayland_protocol.read(self.wayland_log).open_windows()
+        if len(shown) != 2:
+            raise StepFailed(f"{what} is not the one window over the frame: {shown}")
+        window = shown[-1]
+        self.windows.key(closing_key)
+
+        def gone(protocol):
+            """The line of the window's end, once the compositor has taken its keyboard away."""
+            ended = next(toplevel.ended for toplevel in protocol.toplevels
+                         if toplevel.made == window.made)
+            return ended if ended and any(line > ended for line in protocol.keyboard_left) else 0
+
+        ended = self.wait_on_wayland(gone, f"{what} to go")
+        self.windows.key(key)
+        if key == "F10":
+            self.wait_on_wayland(lambda protocol: any(line > ended for line in
+                                                      protocol.popups_made),
+                                 f"F10 right after {what} to open the menu: the key was lost", 5)
+            self.windows.key("Escape")
+            self.wait_on_wayland(lambda protocol: protocol.popups_ended and
+                                 protocol.popups_ended[-1] > protocol.popups_made[-1],
+                                 "Escape to close the menu")
+        else:
+            self.wait_on_wayland(lambda protocol: any(line > ended for line in
+                                                      protocol.fullscreen_asked),
+                                 f"Alt+Enter right after {what} to open the full-screen view: "
+                                 "the key was lost", 5)
+            self.wait_on_wayland(lambda protocol: self.window_with_keyboard(protocol, 1),
+                                 "the full-screen view with the keyboard")
+        print(f"    {key} right after {what} reached the frame")
+
     def stop_wayland_program(self):
         program = self.wayland_program
         if program and program.poll() is None:
@@ -894,7 +1197,8 @@ class EndToEnd:
         self.program.stop()
         self.stop_wayland_program()
         self.window_manager.stop()
-        if self.weston:
-            self.weston.stop()
+        for weston in (self.weston, self.weston_with_keyboard):
+            if weston:
+                weston.stop()
         self.package.remove_after_failure()
         self.package.release_lock()

@@ -137,6 +137,22 @@ class Pixels:
             position = self.rgb.find(pattern, position + 1)
         return False
 
+    def find(self, part):
+        """The top-left corner of the first place where the whole of the part shows, pixel for
+        pixel; None where it shows nowhere."""
+        first = part.row(0)
+        for y in range(self.height - part.height + 1):
+            row = self.row(y)
+            position = row.find(first)
+            while position >= 0:
+                x = position // 3
+                if position % 3 == 0 and all(
+                        self.row(y + line)[position:position + part.width * 3] == part.row(line)
+                        for line in range(1, part.height)):
+                    return x, y
+                position = row.find(first, position + 1)
+        return None
+
     def find_rectangle(self, colour, min_run=100):
         """The top-left corner, width and height of the first solid rectangle of the colour."""
         run_bytes = bytes(colour) * min_run

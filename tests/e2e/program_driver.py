@@ -10,6 +10,7 @@ import resource
 import shlex
 import subprocess
 import sys
+import threading
 import time
 
 from picture_checks import MULTI
@@ -50,6 +51,8 @@ EDGE_BAR = (84, 35, 65, 10)
 TURN_BUTTONS = {False: (17, 67), True: (17, 81)}
 COLOUR_BUTTONS = {1: (115, 66), 2: (115, 79), 3: (115, 92), 4: (115, 105), MULTI: (115, 118)}
 BUILD_BUTTON = (13, 136, 50, 14)
+CANCEL_BUTTON = (130, 136, 50, 14)
+INFO_SIZE = (282, 86)
 
 # The keyboard's way round the dialogs. The video memory dialog starts on "Дальше", and Tab goes to
 # the checked size; Down goes on round "Дальше" and the five sizes, checking each size it reaches.
@@ -140,6 +143,24 @@ class Windows:
         _, _, value = out.stdout.partition(" = ")
         return value.strip().strip('"') if out.returncode == 0 else ""
 
+    def cardinals(self, window, name):
+        """A property of numbers (xprop prints them in hexadecimal), or None where it is not set."""
+        out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True)
+        _, equals, value = out.stdout.partition(" = ")
+        if out.returncode != 0 or not equals:
+            return None
+        return [int(word.strip(), 0) for word in value.split(",")]
+
+    def atoms(self, window, name):
+        """A property of atoms by their names; empty where it is not set."""
+        out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True)
+        _, equals, value = out.stdout.partition(" = ")
+        return [word.strip() for word in value.split(",")] if equals else []
+
+    def minimise(self, window):
+        """Asks the window manager to minimise the window, as its title bar's button does."""
+        run(["xdotool", "windowminimize", str(window)])
+
     def viewable_windows(self, *criteria):
         """The viewable windows that xdotool search finds by the criteria."""
         out = subprocess.run(["xdotool", "search", "--onlyvisible", *criteria],
@@ -177,9 +198,16 @@ class Windows:
     def type_text(self, text):
         run(["xdotool", "type", "--delay", "20", text])
 
+    def pointer(self):
+        out = run(["xdotool", "getmouselocation", "--shell"])
+        fields = dict(line.split("=", 1) for line in out.split())
+        return int(fields["X"]), int(fields["Y"])
+
     def click(self, x, y, times=1):
-        # --sync returns once the pointer is there; the clicks follow at a person's pace.
-        run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        # --sync returns once the pointer has moved there, and waits a long while for a pointer
+        # that is there already; the clicks follow at a person's pace.
+        if self.pointer() != (x, y):
+            run(["xdotool", "mousemove", "--sync", str(x), str(y)])
         run(["xdotool", "click", "--repeat", str(times), "--delay", "60", "1"])
 
     def move_pointer(self, x, y):
@@ -192,6 +220,52 @@ class Windows:
         the pointer is."""
         run(["xdotool", "keydown", "ctrl", "click", "--repeat", str(notches), "--delay", "60", "4",
              "keyup", "ctrl"])
+
+
+class WindowEvents:
+    """The X events of a window from now on, by their names in order, as xev tells them: its
+    structure's (UnmapNotify when the window manager takes it off the screen, MapNotify when it
+    shows it again) and its properties'. Each event is told as it came, however soon the next
+    one follows."""
+
+    MARK = "_DRAGON_END_TO_END_MARK"
+
+    def __init__(self, window):
+        self.window = window
+        self.lines = []
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(
+            # xev leaves its output to the C library's buffering, which a pipe fills in blocks.
+            ["stdbuf", "-oL", "xev", "-id", str(self.window), "-event", "structure", "-event",
+             "property"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self.read, daemon=True).start()
+        # xev says nothing once it watches: a property of our own, set on the window until xev
+        # tells of it, shows that it does.
+        def watching():
+            run(["xprop", "-id", str(self.window), "-f", self.MARK, "8s", "-set", self.MARK, "1"])
+            return any(self.MARK in line for line in list(self.lines))
+
+        wait_for(watching, 5, f"xev to watch window {self.window:#x}", interval=0.1)
+        return self
+
+    def __exit__(self, *exception):
+        self.process.kill()
+        self.process.wait(5)
+        run(["xprop", "-id", str(self.window), "-remove", self.MARK])
+        return False
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.append(line)
+
+    def names(self):
+        return [line.split()[0] for line in list(self.lines) if line.split()[1:2] == ["event,"]]
+
+    def wait_for(self, condition, timeout, what):
+        wait_for(lambda: condition(self.names()), timeout, what)
 
 
 class DialogWindow:
@@ -547,6 +621,30 @@ class Program:
         self.windows.key("Return")
         wait_for(lambda: self.process.poll() is not None or not self.windows.viewable(menu), 10,
                  f'the menu to close on "{item}"')
+
+    def choose_help_item(self, downs):
+        """F10 opens "Дракон", Right "Вид" and Right again the "Help" menu on its first item; Down
+        moves on, and Return chooses. Each key waits for what the one before did to show."""
+        self.wait_for_frame_focus("the frame to have the focus for the menu")
+        before = self.windows.popups_of(self.pid)
+        self.windows.key("F10")
+        menu = self.wait_before_any_box(lambda: self.new_popup(before), 'F10 to open "Дракон"')
+        for name in ("Вид", "Help"):
+            self.windows.key("Right")
+            left = menu
+
+            def next_menu():
+                popup = self.new_popup(before)
+                return popup if popup not in (None, left) else None
+
+            menu = self.wait_before_any_box(next_menu, f'Right to open "{name}"')
+        opened = self.settled_look(menu, "the menu to be drawn")
+        if downs:
+            self.windows.key(*["Down"] * downs)
+            wait_for(lambda: self.look(menu) != opened, 5, "the menu to mark the item")
+        self.windows.key("Return")
+        wait_for(lambda: self.process.poll() is not None or not self.windows.viewable(menu), 10,
+                 "the menu to close")
 
     def choose_view_item(self, item):
         """Alt selects the menu bar, Right goes on to "Вид", Down opens it on its first item, Down

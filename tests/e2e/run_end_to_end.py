@@ -49,6 +49,7 @@ NEEDED_COMMANDS = {
     "xdotool": "xdotool",
     "xwininfo": "x11-utils",
     "xprop": "x11-utils",
+    "xev": "x11-utils",
     "xclip": "xclip",
     "import": "imagemagick",
     "convert": "imagemagick",

@@ -5,9 +5,9 @@
 #include "engine/fold_sequence.h"
 #include "engine/renderer.h"
 #include "platform/surface/line_raster.h"
+#include "tests/harness/drawing.h"
 #include "tests/harness/expected_picture.h"
 #include "tests/harness/surface.h"
-#include "tests/harness/threads.h"
 
 #include <algorithm>
 #include <span>
@@ -100,7 +100,7 @@ void draw_on_surface(const Drawing& drawing) {
     colour_choice = drawing.colour == 0 ? 2 : drawing.colour;
     build_fold_sequence();
     draw_request.store(drawing.stopped ? 0 : 1, std::memory_order_release);
-    run_on_program_thread([] { draw_dragon_picture(); });
+    run_renderer([] { draw_dragon_picture(); });
     draw_request.store(0, std::memory_order_release);
 }
 

@@ -59,7 +59,7 @@ struct Drawing {
 extern const std::span<const Drawing> program_drawings;
 
 // Draws the dragon with the real generator and renderer on the real surface, on a program
-// thread, as the picture made without a window does. Window thread, with the frame open.
+// thread as the idle loop runs the renderer (run_renderer). Window thread, with the frame open.
 void draw_on_surface(const Drawing& drawing);
 
 } // namespace harness

@@ -15,7 +15,8 @@ void serve_test_templates() {
     static const std::vector<const DialogTemplate*> templates = [] {
         std::vector<const DialogTemplate*> all(program_resources.dialog_templates.begin(),
                                                program_resources.dialog_templates.end());
-        all.insert(all.end(), {&layout_template, &default_template, &close_box_template});
+        all.insert(all.end(),
+                   {&layout_template, &default_template, &close_box_template, &reading_template});
         return all;
     }();
     static const ProgramResources resources{templates, program_resources.bitmaps,

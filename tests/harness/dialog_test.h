@@ -94,6 +94,19 @@ constexpr DialogTemplate close_box_template = {close_box_template_id,
                                                8,
                                                default_controls};
 
+// For a screen reader: two texts alike with an ampersand, the first of them the label of the
+// scroll bar, and a radio button that no group box frames.
+constexpr std::int32_t reading_template_id = 9004;
+constexpr ControlTemplate reading_controls[] = {
+    {70, text, style_group_start | style_align_left, 10, 10, 60, 8, u"Fo&lds", 0, 72},
+    {71, text, style_group_start | style_align_left, 10, 30, 60, 8, u"Fo&lds"},
+    {72, horizontal_scroll_bar, 0, 80, 10, 65, 10, u""},
+    {73, auto_radio_button, style_group_start, 80, 30, 50, 10, u"Alone"},
+};
+constexpr DialogTemplate reading_template = {
+    reading_template_id, 160, 50, dialog_modal_frame | dialog_centred, u"", u"DejaVu Sans", 8,
+    reading_controls};
+
 // What the callbacks saw: the control, the kind, the position in the record at that moment.
 struct Call {
     std::int32_t id;

@@ -1,6 +1,7 @@
 // What the tests draw on the surface, and the pen's pixels read back.
 #include "tests/harness/drawing.h"
 
+#include "app/program_state.h"
 #include "platform/test_access.h"
 #include "tests/harness/surface.h"
 #include "tests/harness/threads.h"
@@ -41,6 +42,12 @@ Pixels draw_line(int width, int height, std::int32_t x0, std::int32_t y0, std::i
         line_to(x1, y1);
     });
     return pen_pixels(surface_copy());
+}
+
+void run_renderer(const std::function<void()>& work) {
+    renderer_busy.store(1, std::memory_order_seq_cst);
+    run_on_program_thread(work);
+    renderer_busy.store(0, std::memory_order_seq_cst);
 }
 
 void fill_block(int left, int top, int right, int bottom, colour_value colour) {

@@ -1,6 +1,6 @@
 // What the tests draw on the surface, on a program thread of their own as the program draws: lines
-// in the pen colour on black, for the tests of the window services; and a test pattern and noise,
-// for the tests of what saves, prints and shows the surface.
+// in the pen colour on black, for the tests of the window services; the renderer's drawings; and a
+// test pattern and noise, for the tests of what saves, prints and shows the surface.
 #pragma once
 
 #include "platform/window_services.h"
@@ -9,6 +9,7 @@
 #include <QRgb>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -33,6 +34,15 @@ Pixels pen_pixels(const QImage& image);
 // most of the surface has while a drawing goes on.
 Pixels draw_line(int width, int height, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                  std::int32_t y1, bool cleared = false);
+
+// ---------------------------------------------------------------------------------------------
+// The renderer, as the idle loop runs it.
+
+// Runs the renderer's work (draw_dragon, or its picture alone) on a program thread as the idle
+// loop runs it: with renderer_busy raised until it returns, so that the window thread, which looks
+// at the picture's description a few times a second, leaves the renderer's notes alone meanwhile.
+// Window thread.
+void run_renderer(const std::function<void()>& work);
 
 // ---------------------------------------------------------------------------------------------
 // The test pattern and noise.

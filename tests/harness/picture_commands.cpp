@@ -106,16 +106,44 @@ SaveDialogRun run_save_command(const QString& directory, const QString& typed_na
     return run;
 }
 
-PrintDialogRun run_print_command(const std::optional<QString>& pdf_path) {
+namespace {
+
+// Chooses the page's orientation in the print dialog's page setup, which its "Properties" button
+// opens, and closes the page setup with its OK.
+void choose_orientation(QPrintDialog& dialog, QPageLayout::Orientation orientation) {
+    auto* properties = dialog.findChild<QAbstractButton*>(QStringLiteral("properties"));
+    ASSERT_NE(properties, nullptr) << "no \"Properties\" in the print dialog";
+    ASSERT_TRUE(properties->isEnabled());
+    const QString name = orientation == QPageLayout::Landscape ? QStringLiteral("landscape")
+                                                               : QStringLiteral("portrait");
+    act_on_next_modal(
+        [&](QWidget* page_setup) {
+            auto* button = page_setup->findChild<QAbstractButton*>(name);
+            ASSERT_NE(button, nullptr) << "no " << name.toStdString() << " in the page setup";
+            button->click();
+            ASSERT_TRUE(button->isChecked());
+            qobject_cast<QDialog*>(page_setup)->accept();
+        },
+        reject_dialog);
+    properties->click();
+}
+
+} // namespace
+
+PrintDialogRun run_print_command(const std::optional<QString>& pdf_path,
+                                 std::optional<QPageLayout::Orientation> chosen_orientation) {
     PrintDialogRun run;
     run.boxes_after = run_with_dialog(command_print, [&](QWidget* modal) {
         auto* dialog = qobject_cast<QPrintDialog*>(modal);
         ASSERT_NE(dialog, nullptr) << "no print dialog";
         run.dialog.class_name = dialog->metaObject()->className();
         run.dialog.title = dialog->windowTitle();
+        run.offered_orientation = dialog->printer()->pageLayout().orientation();
         auto* file_field = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
         ASSERT_NE(file_field, nullptr) << "no output file in the print dialog";
         run.offered_file = file_field->text();
+        if (chosen_orientation)
+            choose_orientation(*dialog, *chosen_orientation);
         if (pdf_path) {
             file_field->setText(*pdf_path);
             dialog->accept();

@@ -5,6 +5,7 @@
 #include "tests/harness/modal_windows.h"
 
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -39,14 +40,18 @@ SaveDialogRun run_save_command(const QString& directory, const QString& typed_na
                                QMessageBox::StandardButton answer, int filter_index = 0);
 
 // Runs command_print and drives its dialog: either cancels it, or prints to the named PDF file
-// through the dialog's own file field.
+// through the dialog's own file field, with the page's orientation chosen first, if one is
+// given, in the page setup that the dialog's "Properties" button opens.
 struct PrintDialogRun {
     ShownBox dialog;      // its class and title
     QString offered_file; // what the file field held when the dialog opened
-    Boxes boxes_after;    // once the dialog has closed
+    QPageLayout::Orientation offered_orientation = QPageLayout::Portrait; // when it opened
+    Boxes boxes_after;                                                    // once it has closed
 };
 
-PrintDialogRun run_print_command(const std::optional<QString>& pdf_path);
+PrintDialogRun
+run_print_command(const std::optional<QString>& pdf_path,
+                  std::optional<QPageLayout::Orientation> chosen_orientation = std::nullopt);
 
 // A printer that prints to the PDF file at the path.
 QPrinter& pdf_printer(QPrinter& printer, const QString& path);

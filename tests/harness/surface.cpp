@@ -80,15 +80,19 @@ QRgb shown_at(int x, int y) {
     return shown.pixel(widget->mapTo(window, QPoint(x, y)));
 }
 
+QImage shown_on_screen(QWidget* window) {
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 QImage shown_in_drawing_window() {
     auto* scroll_area = qobject_cast<QScrollArea*>(platform::drawing_window_widget());
     QWidget* viewport = scroll_area->viewport();
     QWidget* window = viewport->window();
     const qreal ratio = window->devicePixelRatioF();
-    const QImage shown = window->screen()
-                             ->grabWindow(window->winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = shown_on_screen(window);
     const QRect in_window(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
     return shown.copy(QRectF(in_window.x() * ratio, in_window.y() * ratio,
                              in_window.width() * ratio, in_window.height() * ratio)

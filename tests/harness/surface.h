@@ -13,6 +13,7 @@
 #include <string>
 
 class QApplication;
+class QWidget;
 
 namespace harness {
 
@@ -36,6 +37,11 @@ QRgb surface_pixel(int x, int y);
 // What the window shows at a point of the surface, as the window system has it: the picture that
 // the last paints left, which looking at it does not renew. Window thread.
 QRgb shown_at(int x, int y);
+
+// What the window system shows of a window now, in the screen's own pixels, as far as the
+// platform reads it back: all of it, but on the offscreen platform at a scale other than 1 only
+// the part at its top left that is as large in pixels as the window is in its own units.
+QImage shown_on_screen(QWidget* window);
 
 // What the drawing window shows of the surface now, as the window system has it: the pixels of
 // its scroll area's viewport, in the screen's own pixels. Window thread.

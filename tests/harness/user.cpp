@@ -18,14 +18,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace harness {
 
@@ -98,6 +101,23 @@ void choose(int menu, int item) {
     });
 }
 
+void press_in_frame(QKeyCombination key) {
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    on_window([=] {
+        QMainWindow* frame = platform::frame();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QTimer::singleShot(1, frame, [frame, key, handled] {
+            QTest::keyClick(frame->windowHandle(), key.key(), key.keyboardModifiers());
+            handled->store(true);
+        });
+    });
+    ASSERT_TRUE(wait_until([&] {
+        return handled->load() || QApplication::activeModalWidget() != nullptr ||
+               QThread::currentThread()->loopLevel() > 0;
+    })) << "the key was never handled";
+}
+
 void choose_view_item(int item) {
     on_window([=] {
         QAction* action = view_item(item);
@@ -108,19 +128,6 @@ void choose_view_item(int item) {
 
 bool view_item_checked(int item) {
     return on_window([=] { return view_item(item)->isChecked(); });
-}
-
-void build_dragon(int folds, int edge, std::initializer_list<int> buttons) {
-    on_window([=] {
-        fold_count_shown = folds;
-        edge_length_shown = edge;
-    });
-    choose(dragon_menu, new_item);
-    QWidget* dialog = wait_for_modal();
-    ASSERT_NE(dialog, nullptr) << "no parameters dialog";
-    for (const int button : buttons)
-        click(dialog, button);
-    click(dialog, build_button);
 }
 
 void build_and_stop_at_once(QWidget* dialog) {
@@ -146,6 +153,27 @@ void build_and_stop_at_once(QWidget* dialog) {
 
 bool item_enabled(int menu, int item) {
     return on_window([=] { return menu_item(menu, item)->isEnabled(); });
+}
+
+QWidget* open_parameters_dialog(int folds, int edge) {
+    on_window([=] {
+        fold_count_shown = folds;
+        edge_length_shown = edge;
+    });
+    choose(dragon_menu, new_item);
+    QWidget* dialog = wait_for_modal();
+    EXPECT_NE(dialog, nullptr) << "the parameters dialog did not open";
+    return dialog;
+}
+
+bool build_dragon(const DragonChoices& choices) {
+    QWidget* dialog = open_parameters_dialog(choices.folds, choices.edge);
+    if (dialog == nullptr)
+        return false;
+    click(dialog, choices.colour_button);
+    click(dialog, choices.turn_button);
+    click(dialog, build_button);
+    return true;
 }
 
 bool modal_open() {

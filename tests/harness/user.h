@@ -11,6 +11,7 @@
 #include "platform/surface/surface_lock.h"
 #include "tests/harness/threads.h"
 
+#include <QKeyCombination>
 #include <QPoint>
 #include <QRgb>
 
@@ -53,15 +54,32 @@ void choose(int menu, int item);
 
 bool item_enabled(int menu, int item);
 
+// Presses the key in the frame, made the active window, as the window system delivers it: from a
+// timer, as choose runs its command, so that a command that the key sets off runs from the event
+// loop and not inside this call. Returns once the key has been handled, or has set off a command
+// that runs a loop of its own (a modal window's, or one that waits).
+void press_in_frame(QKeyCombination key);
+
 // Chooses an item of "Вид" as a click would, while no modal window is open; a check item checks
 // or unchecks itself.
 void choose_view_item(int item);
 
 bool view_item_checked(int item);
 
-// Chooses "Новый" with the dialog's shown fold count and edge length set first, clicks the
-// buttons of the given ids in its dialog and then "Построить".
-void build_dragon(int folds, int edge, std::initializer_list<int> buttons);
+// The parameters dialog opened by "Новый", with the shown fold count and edge length set before
+// it opens; null, with a failure, if it did not open.
+QWidget* open_parameters_dialog(int folds, int edge);
+
+// A drawing as the parameters dialog sets it: the fold count and edge length shown, and the
+// colour and turn buttons clicked.
+struct DragonChoices {
+    int folds, edge;
+    int colour_button, turn_button;
+};
+
+// Opens the parameters dialog, makes the choices and clicks "Построить"; false, with a failure,
+// if the dialog did not open.
+bool build_dragon(const DragonChoices& choices);
 
 // Clicks "Построить" in the open parameters dialog and chooses "Остановить" the moment the window
 // thread is back from the command, with the request raised: long before the idle loop's next look.
