@@ -45,7 +45,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -117,66 +116,6 @@ private:
     std::condition_variable finish_;
     bool finished_ = false;
     std::thread watchdog_;
-};
-
-// A small disk of the test's own: a tmpfs mounted on a new folder, for the faults of a full or a
-// read-only disk. Mounting needs root (CAP_SYS_ADMIN); without it, why_not() says so.
-class SmallDisk {
-public:
-    explicit SmallDisk(int kilobytes) {
-        if (!folder_.isValid()) {
-            why_not_ = "no temporary folder to mount it on";
-            return;
-        }
-        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-        if (::mount("tmpfs", native(folder_.path()).constData(), "tmpfs", 0, options.constData()) !=
-            0) {
-            why_not_ = std::string("mounting a small tmpfs needs root (CAP_SYS_ADMIN): ") +
-                       std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(native(folder_.path()).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    const std::string& why_not() const { return why_not_; }
-    QString path() const { return folder_.path(); }
-    QString file_path(const QString& name) const { return folder_.filePath(name); }
-
-    bool make_read_only() {
-        return ::mount(nullptr, native(folder_.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                       nullptr) == 0;
-    }
-
-    // Fills the disk with one file until no more than the given number of bytes is free.
-    bool fill_leaving(qint64 free_bytes) {
-        const int filler = ::open(native(file_path(QStringLiteral("filler"))).constData(),
-                                  O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (filler < 0)
-            return false;
-        const QByteArray block(4096, 'f');
-        off_t size = 0;
-        for (;;) {
-            const ssize_t written = ::write(filler, block.constData(), block.size());
-            if (written <= 0)
-                break;
-            size += written;
-        }
-        const bool full = errno == ENOSPC;
-        const bool left = ::ftruncate(filler, std::max<off_t>(0, size - free_bytes)) == 0;
-        ::close(filler);
-        return full && left;
-    }
-
-private:
-    QTemporaryDir folder_;
-    std::string why_not_;
-    bool mounted_ = false;
 };
 
 // The two commands that write a file the user names, called as their dialogs would call them.
@@ -309,6 +248,46 @@ TEST_F(FileFaults, WritesToPathsThatCannotTakeAFileFailWithTheReason) {
         struct stat kernel_folder_entry {};
         EXPECT_NE(::lstat("/proc/dragon-picture.bmp", &kernel_folder_entry), 0);
     }
+}
+
+// A name with control characters in it (a line feed, an escape that would colour a terminal, a
+// character that turns the text round) shows in the box with every character visible, on the
+// lines it would take without them: the window's form of the command line's quoting. Both the
+// writers' boxes and the save dialog's own refusal of the name.
+TEST_F(FileFaults, NamesWithControlCharactersShowVisiblyInTheBoxes) {
+    give_surface(641, 481);
+    draw_test_pattern(641, 481);
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString troubled = QStringLiteral("a\nb\x1b[31mc\u202Ed");
+    const QString shown = QStringLiteral("a\u240Ab\u241B[31mc<U+202E>d");
+    const auto lines_of = [](const QString& text) { return text.count(u'\n'); };
+    const auto control_characters_in = [](const QString& text) {
+        return std::count_if(text.cbegin(), text.cend(), [](QChar character) {
+            return character != u'\n' && (character.category() == QChar::Other_Control ||
+                                          character.category() == QChar::Other_Format);
+        });
+    };
+    for (const WritingCommand& command : writing_commands) {
+        SCOPED_TRACE(command.what);
+        const QString missing = directory.filePath(QStringLiteral("missing/"));
+        const QString plain = missing + QStringLiteral("plain.") + command.suffix;
+        const QString path = missing + troubled + u'.' + command.suffix;
+        const Boxes plain_boxes = boxes_shown_by([&] { command.write(plain); });
+        const Boxes boxes = boxes_shown_by([&] { command.write(path); });
+        ASSERT_EQ(plain_boxes.size(), 1u);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(missing + shown + u'.' + command.suffix))
+            << boxes[0].text.toStdString();
+        EXPECT_EQ(control_characters_in(boxes[0].text), 0) << boxes[0].text.toStdString();
+        EXPECT_EQ(lines_of(boxes[0].text), lines_of(plain_boxes[0].text));
+    }
+    const SaveDialogRun run =
+        run_save_command(directory.path(), troubled + QStringLiteral(".jpg"), QMessageBox::Ok);
+    ASSERT_TRUE(run.question.has_value()) << "the name with the other suffix was not refused";
+    EXPECT_TRUE(run.question->text.contains(shown + QStringLiteral(".jpg")))
+        << run.question->text.toStdString();
+    EXPECT_EQ(control_characters_in(run.question->text), 0);
 }
 
 // A full disk, one that fills while the file is written, and a read-only one: the old file stays

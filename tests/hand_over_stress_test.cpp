@@ -38,8 +38,16 @@ int sequence_count() {
     return count != nullptr ? std::atoi(count) : 1000;
 }
 
+// Whether the window thread is in no loop of a command's own: a choice made before was taken, or
+// was dropped for a box in its way, and is no longer under way.
+bool at_the_outermost_loop() {
+    return on_window([] { return QThread::currentThread()->loopLevel() == 0; });
+}
+
 // Chooses "Новый" as a user would and waits for the parameters dialog: it closes the completion
-// boxes that come first, counting them, and chooses again when the menu was not reachable.
+// boxes that come first, counting them, and chooses again when the menu was not reachable. Not
+// while "Новый" still waits for the renderer in a loop of its own: a second choice taken there
+// would run the command inside the first.
 QWidget* open_parameters_dialog(int& boxes) {
     QWidget* dialog = nullptr;
     QElapsedTimer timer;
@@ -53,7 +61,7 @@ QWidget* open_parameters_dialog(int& boxes) {
                    on_window([&] { return has_control(modal, build_button); })) {
             dialog = modal;
             break;
-        } else if (modal == nullptr && look % 20 == 0) {
+        } else if (modal == nullptr && look % 20 == 0 && at_the_outermost_loop()) {
             choose(dragon_menu, new_item);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,16 +1,24 @@
 // Replacing a file as carefully as the shell's ">" and cp do, with each fault made for real:
-// links that another user plants in a shared sticky folder, files that the user may not write, a
-// file with a second name, the owner, group and mode of the old file, a name that is no UTF-8, a
-// file size limit, memory that runs out, and a signal in the middle of the write. Each through
-// the picture writer that the command line uses and through the window's save command. The
-// cases with another user need root, and say so when they are skipped.
+// links that another user plants in a shared sticky folder, in the last name or before it, files
+// that the user may not write, a file with a second name, what the old file carries beside its
+// bytes (owner, group, mode, access control list, user attributes), a name that is no UTF-8, a
+// file size limit, memory that runs out, and every signal that ends the process while the new file
+// is written. Each through the picture writer that the command line uses and through the window's
+// save command, and printing to a file where the write is reached another way. The cases with
+// another user need root, and those with access lists a file system that has them; they say so
+// when they are skipped.
 #include "platform/files/file_replacement.h"
 #include "platform/files/picture_file.h"
+#include "platform/frame/print_command.h"
 #include "platform/frame/save_command.h"
 #include "platform/window_services.h"
+#include "tests/harness/files.h"
 #include "tests/harness/modal_windows.h"
+#include "tests/harness/picture_commands.h"
 #include "tests/harness/surface.h"
+#include "tests/harness/texts.h"
 #include "tests/harness/threads.h"
+#include "tests/harness/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 
 #include <cerrno>
 #include <chrono>
@@ -34,6 +43,7 @@
 #include <optional>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,25 +115,19 @@ bool is_root() {
 constexpr const char* needs_root =
     "needs root, to act as another user (nobody) and to give files to that user; run as root";
 
-// Runs a command as the user nobody, through runuser, as a user on the machine would. Spawned, not
-// started through QProcess, whose clone() the thread sanitizer takes for a fork: it resets its
-// books in the child, which shares this process's memory, and then reports races on hand-overs
-// that a mutex orders (the PNG encoder's, when the test saves a picture next).
+// Runs a command as the user nobody, through runuser, as a user on the machine would (spawned by
+// run_tool, not through QProcess: see there).
 void run_as_nobody(const QStringList& command) {
-    std::vector<QByteArray> words{"runuser", "-u", "nobody", "--"};
-    for (const QString& word : command)
-        words.push_back(word.toUtf8());
-    std::vector<char*> arguments;
-    for (QByteArray& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    pid_t child = 0;
-    int status = 0;
-    ASSERT_EQ(::posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ), 0)
-        << command.join(' ').toStdString();
-    ASSERT_EQ(::waitpid(child, &status, 0), child) << command.join(' ').toStdString();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << command.join(' ').toStdString() << ": status " << status;
+    const ToolRun run = run_tool(QStringList{"runuser", "-u", "nobody", "--"} + command);
+    ASSERT_TRUE(run.succeeded()) << command.join(' ').toStdString() << ": "
+                                 << run.errors.toStdString();
+}
+
+// Runs one of the system's tools on the test's files, which must succeed.
+void run_to_success(const QStringList& command) {
+    const ToolRun run = run_tool(command);
+    ASSERT_TRUE(run.succeeded()) << command.join(' ').toStdString() << ": "
+                                 << run.errors.toStdString();
 }
 
 int remove_entry(const char* path, const struct stat*, int kind, FTW*) {
@@ -158,7 +162,9 @@ private:
 };
 
 // While it lives, this process acts as the user nobody: the kernel checks its every access as
-// that user's. Root can take its own identity back since only the effective one changes.
+// that user's. Root can take its own identity back since only the effective one changes. The
+// change of identity makes the kernel hide the process's own /proc/self/fd from it, as it does
+// for a program that changes users; a process that a user starts sees its own.
 class ActingAsNobody {
 public:
     ActingAsNobody() {
@@ -168,11 +174,13 @@ public:
         EXPECT_EQ(::setgroups(0, nullptr), 0);
         EXPECT_EQ(::setegid(nobody()->pw_gid), 0);
         EXPECT_EQ(::seteuid(nobody()->pw_uid), 0);
+        EXPECT_EQ(::prctl(PR_SET_DUMPABLE, 1), 0);
     }
     ~ActingAsNobody() {
         EXPECT_EQ(::seteuid(0), 0);
         EXPECT_EQ(::setegid(0), 0);
         EXPECT_EQ(::setgroups(saved_groups_.size(), saved_groups_.data()), 0);
+        EXPECT_EQ(::prctl(PR_SET_DUMPABLE, 1), 0);
     }
     ActingAsNobody(const ActingAsNobody&) = delete;
     ActingAsNobody& operator=(const ActingAsNobody&) = delete;
@@ -229,15 +237,42 @@ Outcome save_in_window(const QByteArray& path) {
     return save_in_window(QString::fromUtf8(path));
 }
 
+// Prints the surface to a PDF file as "Печать" does once the file is chosen, and reads the box.
+Outcome print_to_file(const QByteArray& path) {
+    Outcome outcome;
+    QPrinter printer(QPrinter::HighResolution);
+    const Boxes boxes = boxes_shown_by(
+        [&] { outcome.written = platform::print_surface(pdf_printer(printer, path)); });
+    EXPECT_LE(boxes.size(), 1u);
+    if (!boxes.empty())
+        outcome.reason = boxes.front().text;
+    return outcome;
+}
+
 struct Writer {
     const char* name;
     std::function<Outcome(const QByteArray& path)> write;
 };
 
+// The writers of pictures, whose names say their format.
 const Writer writers[] = {
     {"the picture writer", write_by_command_line_writer},
     {"the save command", [](const QByteArray& path) { return save_in_window(path); }},
 };
+
+// Every way to a written file: the pictures' and a page printed to a file, which reaches the
+// writer with the whole page made first.
+const Writer writers_of_any_file[] = {
+    writers[0], writers[1], {"printing to a file", print_to_file}};
+
+const Writer& writer_named(const QString& name) {
+    for (const Writer& writer : writers_of_any_file) {
+        if (name == QLatin1StringView(writer.name))
+            return writer;
+    }
+    ADD_FAILURE() << "no writer " << name.toStdString();
+    return writers[0];
+}
 
 class ReplacingFiles : public testing::Test {
 protected:
@@ -247,17 +282,42 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Links.
 
+// The folders where the link tests plant their links: a shared sticky folder of root's, as /tmp
+// is; a sticky one of nobody's; one that anyone may write, but not sticky; root's own; and the
+// victim's, which a link may not reach.
+struct LinkFolders {
+    explicit LinkFolders(const OpenFolder& place)
+        : shared(place.folder("shared", 01777)), theirs(place.folder("theirs", 0755)),
+          open(place.folder("open", 0777)), own(place.folder("own", 0755)),
+          victim(place.folder("victim", 0700)) {
+        EXPECT_EQ(::chown(theirs.constData(), nobody()->pw_uid, nobody()->pw_gid), 0);
+        EXPECT_EQ(::chmod(theirs.constData(), 01777), 0);
+    }
+    // The names in all of them, to tell that a write made or left none.
+    QStringList names() const {
+        QStringList names;
+        for (const QByteArray* folder : {&shared, &theirs, &open, &own, &victim})
+            names << names_in(*folder);
+        return names;
+    }
+    QByteArray shared, theirs, open, own, victim;
+};
+
+// Makes the link as the user named, "root" (this process) or "nobody".
+void make_link(const char* made_by, const QByteArray& leads_to, const QByteArray& link) {
+    if (std::strcmp(made_by, "root") == 0)
+        ASSERT_EQ(::symlink(leads_to.constData(), link.constData()), 0);
+    else
+        run_as_nobody({"ln", "-s", QString::fromUtf8(leads_to), QString::fromUtf8(link)});
+}
+
 TEST_F(ReplacingFiles, LinksAreFollowedOnlyWhereTheKernelWouldFollowThemForAWrite) {
     if (!is_root())
         GTEST_SKIP() << needs_root;
     const OpenFolder place;
-    const QByteArray shared = place.folder("shared", 01777); // root's, as /tmp is
-    const QByteArray theirs = place.folder("theirs", 0755);  // nobody's, sticky
-    const QByteArray open = place.folder("open", 0777);      // anyone's, but not sticky
-    const QByteArray own = place.folder("own", 0755);        // root's own
-    const QByteArray victim = place.folder("victim", 0700);  // what a link may not reach
-    ASSERT_EQ(::chown(theirs.constData(), nobody()->pw_uid, nobody()->pw_gid), 0);
-    ASSERT_EQ(::chmod(theirs.constData(), 01777), 0);
+    const LinkFolders folders(place);
+    const QByteArray &shared = folders.shared, &theirs = folders.theirs, &open = folders.open,
+                     &own = folders.own, &victim = folders.victim;
     const QByteArray picture = victim + "/picture.png";
     const QByteArray settings = victim + "/important.conf";
     const QByteArray old_picture = "the victim's old picture";
@@ -286,30 +346,19 @@ TEST_F(ReplacingFiles, LinksAreFollowedOnlyWhereTheKernelWouldFollowThemForAWrit
         {"root's link to another user's link in the shared folder", own + "/chain.png", "root",
          shared + "/report.png", "Отказано в доступе"},
     };
-    for (const LinkCase& link : cases) {
-        if (std::strcmp(link.made_by, "root") == 0)
-            ASSERT_EQ(::symlink(link.leads_to.constData(), link.link.constData()), 0);
-        else
-            run_as_nobody(
-                {"ln", "-s", QString::fromUtf8(link.leads_to), QString::fromUtf8(link.link)});
-    }
-    const auto folder_names = [&] {
-        QStringList names;
-        for (const QByteArray& folder : {shared, theirs, open, own, victim})
-            names << names_in(folder);
-        return names;
-    };
+    for (const LinkCase& link : cases)
+        make_link(link.made_by, link.leads_to, link.link);
 
     for (const Writer& writer : writers) {
         for (const LinkCase& link : cases) {
             SCOPED_TRACE(std::string(writer.name) + ": " + link.what);
             put(picture, old_picture);
             put(settings, secret);
-            const QStringList names_before = folder_names();
+            const QStringList names_before = folders.names();
             const Outcome outcome = writer.write(link.link);
             EXPECT_TRUE(S_ISLNK(status_of(link.link).st_mode)) << "the link itself is kept";
             EXPECT_EQ(content_of(settings), secret);
-            EXPECT_EQ(folder_names(), names_before) << "a new file was left, or one was made";
+            EXPECT_EQ(folders.names(), names_before) << "a new file was left, or one was made";
             if (link.refusal == nullptr) {
                 EXPECT_TRUE(outcome.written) << outcome.reason.toStdString();
                 EXPECT_TRUE(content_of(picture).startsWith("\x89PNG"))
@@ -318,6 +367,66 @@ TEST_F(ReplacingFiles, LinksAreFollowedOnlyWhereTheKernelWouldFollowThemForAWrit
             }
             EXPECT_FALSE(outcome.written);
             EXPECT_TRUE(outcome.reason.contains(QString::fromUtf8(link.refusal)))
+                << outcome.reason.toStdString();
+            EXPECT_EQ(content_of(picture), old_picture);
+        }
+    }
+}
+
+// A link before the last name leads a write as far astray as one in the last name: the kernel's
+// rule for links in a shared sticky folder holds for every link on the path, whatever the machine
+// sets (fs.protected_symlinks may be 0, as here), and the rest of the path is then never walked.
+TEST_F(ReplacingFiles, FolderLinksOnTheWayAreFollowedOnlyWhereTheKernelWouldFollowThem) {
+    if (!is_root())
+        GTEST_SKIP() << needs_root;
+    const OpenFolder place;
+    const LinkFolders folders(place);
+    const QByteArray &shared = folders.shared, &theirs = folders.theirs, &open = folders.open,
+                     &own = folders.own, &victim = folders.victim;
+    const QByteArray picture = victim + "/s.png";
+    const QByteArray old_picture = "root's own private picture";
+
+    struct FolderLinkCase {
+        const char* what;
+        QByteArray link;
+        const char* made_by; // "root" or "nobody"
+        QByteArray leads_to;
+        QByteArray then; // the rest of the path, after the link
+        bool refused;
+    };
+    const FolderLinkCase cases[] = {
+        {"another user's folder link in root's sticky shared folder", shared + "/evdir", "nobody",
+         victim, "/s.png", true},
+        {"another user's link to a folder further up", shared + "/up", "nobody", place.path(),
+         "/victim/s.png", true},
+        {"root's relative link to another user's folder link", own + "/chain", "root",
+         "../shared/evdir", "/s.png", true},
+        {"root's own folder link in the shared folder", shared + "/mine", "root", victim, "/s.png",
+         false},
+        {"a folder link of the sticky folder's owner", theirs + "/dir", "nobody", victim, "/s.png",
+         false},
+        {"another user's folder link in a folder that is not sticky", open + "/dir", "nobody",
+         victim, "/s.png", false},
+        {"root's relative folder link, and a way back through ..", own + "/back", "root",
+         "../victim/../victim", "/./s.png", false},
+    };
+    for (const FolderLinkCase& link : cases)
+        make_link(link.made_by, link.leads_to, link.link);
+
+    for (const Writer& writer : writers_of_any_file) {
+        for (const FolderLinkCase& link : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ": " + link.what);
+            put(picture, old_picture, 0600);
+            const QStringList names_before = folders.names();
+            const Outcome outcome = writer.write(link.link + link.then);
+            EXPECT_EQ(folders.names(), names_before) << "a new file was left, or one was made";
+            if (!link.refused) {
+                EXPECT_TRUE(outcome.written) << outcome.reason.toStdString();
+                EXPECT_NE(content_of(picture), old_picture) << "the file is replaced";
+                continue;
+            }
+            EXPECT_FALSE(outcome.written);
+            EXPECT_TRUE(outcome.reason.contains(QStringLiteral("её создал другой пользователь")))
                 << outcome.reason.toStdString();
             EXPECT_EQ(content_of(picture), old_picture);
         }
@@ -400,6 +509,153 @@ TEST_F(ReplacingFiles, ReplacedFileKeepsItsOwnerGroupAndMode) {
             EXPECT_EQ(status.st_mode & 07777, kept.mode);
             EXPECT_EQ(names_in(place.path()), QStringList{"kept.bmp"});
         }
+    }
+}
+
+// A folder whose file system keeps access control lists and user attributes: the test's own in
+// the temporary folder where that one does, else a small disk of its own (root), or the reason
+// why there is none.
+class FolderWithAccessLists {
+public:
+    FolderWithAccessLists() {
+        why_not_ = why_no_access_lists_in(QString::fromUtf8(place_.path()));
+        if (why_not_.empty())
+            return;
+        disk_.emplace(4096);
+        if (!disk_->why_not().empty()) {
+            why_not_ += "; and " + disk_->why_not();
+            return;
+        }
+        ::chmod(native(disk_->path()).constData(), 0755);
+        if (const std::string on_disk = why_no_access_lists_in(disk_->path()); !on_disk.empty())
+            why_not_ += "; and on a tmpfs: " + on_disk;
+        else
+            why_not_.clear();
+    }
+
+    // Empty when the folder has what the test needs.
+    const std::string& why_not() const { return why_not_; }
+    QByteArray path() const { return disk_ ? native(disk_->path()) : place_.path(); }
+
+private:
+    OpenFolder place_;
+    std::optional<SmallDisk> disk_;
+    std::string why_not_;
+};
+
+// What a replaced file keeps beside its bytes, as cp --preserve=all keeps it, made with setfacl
+// and setfattr and read back with getfacl and getfattr: its access control list (with one, the
+// mode's group bits are the list's mask, so that the mode alone would give the owning group what
+// the list gives others) and its attributes of the user. namespace. A list that the new file would
+// take from its folder's default list is not kept.
+TEST_F(ReplacingFiles, ReplacedFileKeepsItsAccessListAndUserAttributes) {
+    const FolderWithAccessLists place;
+    if (!place.why_not().empty())
+        GTEST_SKIP() << place.why_not();
+    struct KeptCase {
+        const char* what;
+        mode_t mode;
+        QStringList access_list;    // setfacl -m, before the attributes
+        QStringList attributes;     // user.NAME=VALUE, set with setfattr
+        const char* folder_default; // setfacl -d -m on the file's folder
+    };
+    const QString long_value(2000, u'x');
+    const KeptCase cases[] = {
+        {"a user's entry that may write, while the owning group may only read",
+         0640,
+         {"u:daemon:rw-"},
+         {"user.note=kept"},
+         nullptr},
+        {"a group's entry beyond a narrower mask", 0660, {"g:daemon:rw-", "m::r--"}, {}, nullptr},
+        {"attributes without a list, one of them long",
+         0604,
+         {},
+         {"user.a=1", "user.long=" + long_value},
+         nullptr},
+        {"a file without a list in a folder whose default list the new file would take",
+         0644,
+         {},
+         {},
+         "u:daemon:rwx"},
+    };
+    for (const Writer& writer : writers_of_any_file) {
+        for (const KeptCase& kept : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ": " + kept.what);
+            const QByteArray folder = place.path() + "/case";
+            ::nftw(folder.constData(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+            ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+            if (kept.folder_default != nullptr)
+                run_to_success({"setfacl", "-d", "-m", kept.folder_default, folder});
+            const QByteArray path = folder + "/kept.png";
+            put(path, "old", kept.mode);
+            // The file takes its folder's default list too; without a list of its own it has none.
+            run_to_success({"setfacl", "-b", path});
+            if (!kept.access_list.isEmpty())
+                run_to_success({"setfacl", "-m", kept.access_list.join(u','), path});
+            for (const QString& attribute : kept.attributes)
+                run_to_success({"setfattr", "-n", attribute.section(u'=', 0, 0), "-v",
+                                attribute.section(u'=', 1), path});
+            const std::string list_before = access_list_of(path);
+            const std::string attributes_before = user_attributes_of(path);
+            const mode_t mode_before = status_of(path).st_mode & 07777;
+            ASSERT_FALSE(list_before.empty());
+
+            const Outcome outcome = writer.write(path);
+            EXPECT_TRUE(outcome.written) << outcome.reason.toStdString();
+            EXPECT_NE(content_of(path), "old");
+            EXPECT_EQ(access_list_of(path), list_before);
+            EXPECT_EQ(user_attributes_of(path), attributes_before);
+            EXPECT_EQ(status_of(path).st_mode & 07777, mode_before);
+            EXPECT_EQ(names_in(folder), QStringList{"kept.png"});
+        }
+    }
+}
+
+// A user who may write another's file but not give the new file its group, nor read the old
+// file: the new file's group gets no more than others had, and attributes that the user may not
+// read are no reason to drop them unsaid.
+TEST_F(ReplacingFiles, ReplacedFileGivesNoOneMoreRightsThanTheOldOne) {
+    if (!is_root())
+        GTEST_SKIP() << needs_root;
+    const FolderWithAccessLists place;
+    if (!place.why_not().empty())
+        GTEST_SKIP() << place.why_not();
+    const QByteArray folder = place.path() + "/nobodys";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_EQ(::chown(folder.constData(), nobody()->pw_uid, nobody()->pw_gid), 0);
+    const QByteArray path = folder + "/shared.png";
+    const std::string nobodys_group = ::getgrgid(nobody()->pw_gid)->gr_name;
+    for (const Writer& writer : writers_of_any_file) {
+        SCOPED_TRACE(writer.name);
+        // 1. Root's file, which the group "users" may write, and nobody by its own entry.
+        put(path, "old", 0664);
+        ASSERT_EQ(::chown(path.constData(), 0, ::getgrnam("users")->gr_gid), 0);
+        run_to_success({"setfacl", "-m", "u:nobody:rw-", path});
+        Outcome outcome;
+        {
+            const ActingAsNobody acting;
+            outcome = writer.write(path);
+        }
+        EXPECT_TRUE(outcome.written) << outcome.reason.toStdString();
+        EXPECT_EQ(access_list_of(path), "# owner: nobody\n# group: " + nobodys_group +
+                                            "\nuser::rw-\nuser:nobody:rw-\ngroup::r--\n"
+                                            "mask::rw-\nother::r--");
+
+        // 2. A file that nobody may write but not read, with an attribute: refused, and kept.
+        put(path, "old", 0600);
+        run_to_success({"setfacl", "-m", "u:nobody:-w-", path});
+        run_to_success({"setfattr", "-n", "user.note", "-v", "kept", path});
+        {
+            const ActingAsNobody acting;
+            outcome = writer.write(path);
+        }
+        EXPECT_FALSE(outcome.written);
+        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("Атрибуты user.*")) &&
+                    outcome.reason.contains(QStringLiteral("Отказано в доступе")))
+            << outcome.reason.toStdString();
+        EXPECT_EQ(content_of(path), "old");
+        EXPECT_EQ(user_attributes_of(path), "user.note=\"kept\"");
+        EXPECT_EQ(names_in(folder), QStringList{"shared.png"});
     }
 }
 
@@ -591,62 +847,131 @@ TEST_F(ReplacingFiles, MemoryThatRunsOutIsTheReasonAndTheProgramGoesOn) {
 // ---------------------------------------------------------------------------------------------
 // Signals.
 
-constexpr const char* child_path_variable = "DRAGON_TEST_SAVE_UNTIL_SIGNALLED";
+constexpr const char* child_path_variable = "DRAGON_TEST_WRITE_UNTIL_SIGNALLED";
+constexpr const char* child_writer_variable = "DRAGON_TEST_WRITER";
+constexpr const char* child_ignored_variable = "DRAGON_TEST_IGNORED_SIGNAL";
 
-// The child's side of the next test: a large picture saved in the window's way, until the
-// parent's signal ends the process in the middle of the write.
-TEST(ReplacingFilesChild, SavesALargePictureUntilASignalEndsTheProcess) {
+// The child's side of the next test: a picture written by the writer that the parent names, with
+// the signal that the parent names ignored, as if it had been ignored when the child started.
+TEST(ReplacingFilesChild, WritesAPictureUntilASignalEndsTheProcess) {
     if (qEnvironmentVariableIsEmpty(child_path_variable))
         GTEST_SKIP() << "runs only as the child process of "
-                        "ReplacingFiles.SignalInTheMiddleOfTheWriteLeavesNothingBehind";
-    // As a shell starts a program in the foreground: each signal at its default action.
-    for (const int signal_number : {SIGHUP, SIGINT, SIGTERM})
-        std::signal(signal_number, SIG_DFL);
-    draw_noise_without_window(3200, 2400);
-    platform::save_surface(qEnvironmentVariable(child_path_variable), platform::png_format());
-    ADD_FAILURE() << "the save ended before the signal came";
+                        "ReplacingFiles.SignalWhileTheNewFileIsWrittenLeavesNothingBehind";
+    if (const int ignored = qEnvironmentVariableIntValue(child_ignored_variable); ignored != 0)
+        std::signal(ignored, SIG_IGN);
+    // A signal of a fault ends the process with a core file, which nobody needs here.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    draw_noise_without_window(41, 29);
+    const Outcome outcome = writer_named(qEnvironmentVariable(child_writer_variable))
+                                .write(qgetenv(child_path_variable));
+    EXPECT_TRUE(outcome.written) << outcome.reason.toStdString();
 }
 
-TEST_F(ReplacingFiles, SignalInTheMiddleOfTheWriteLeavesNothingBehind) {
+// The signals whose default action ends a process, that the program must not let leave its new
+// file behind (signal(7)); those of a fault only where no sanitizer handles them itself.
+std::vector<int> ending_signals() {
+    std::vector<int> numbers = {SIGHUP,  SIGINT,   SIGQUIT,      SIGILL,  SIGTRAP, SIGABRT,
+                                SIGUSR1, SIGUSR2,  SIGPIPE,      SIGALRM, SIGTERM, SIGSTKFLT,
+                                SIGXCPU, SIGXFSZ,  SIGVTALRM,    SIGPROF, SIGIO,   SIGPWR,
+                                SIGSYS,  SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    numbers.insert(numbers.end(), {SIGSEGV, SIGBUS, SIGFPE});
+#endif
+    return numbers;
+}
+
+// Starts the test's own program as the child, with every signal at its default action and none
+// held, as a shell starts a program; the environment names the file, the writer and the signal
+// that the child ignores.
+pid_t start_child(const QByteArray& path, const char* writer, int ignored) {
+    static QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
+    QByteArray filter =
+        "--gtest_filter=ReplacingFilesChild.WritesAPictureUntilASignalEndsTheProcess";
+    std::vector<QByteArray> settings = {QByteArray(child_path_variable) + '=' + path,
+                                        QByteArray(child_writer_variable) + '=' + writer,
+                                        QByteArray(child_ignored_variable) + '=' +
+                                            QByteArray::number(ignored)};
+    std::vector<char*> environment;
+    for (QByteArray& setting : settings)
+        environment.push_back(setting.data());
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(nullptr);
+    char* arguments[] = {program.data(), filter.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all{}, none{};
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int started = ::posix_spawn(&child, program.constData(), nullptr, &attributes, arguments,
+                                      environment.data());
+    posix_spawnattr_destroy(&attributes);
+    return started == 0 ? child : -1;
+}
+
+// Each signal that ends the process comes while the new file is complete beside the old one: the
+// writer then opens the old file to read what it carries beside its bytes, and the parent's lease
+// on the old file holds it in that open, for as long as the parent needs, whatever the machine's
+// speed. The process must end by the signal, as it would have, with the new file gone and the old
+// one as it was; a signal that it was started with ignored stays ignored, and the write goes on.
+TEST_F(ReplacingFiles, SignalWhileTheNewFileIsWrittenLeavesNothingBehind) {
     const OpenFolder place;
-    const QByteArray path = place.path("picture.png");
     const QByteArray old_content = "the old picture";
-    QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
-    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal_number));
+    struct SignalCase {
+        int signal_number;
+        const char* writer;
+        bool ignored;
+    };
+    std::vector<SignalCase> cases;
+    for (const int signal_number : ending_signals())
+        cases.push_back({signal_number, "the save command", false});
+    for (const char* writer : {"the picture writer", "printing to a file"}) {
+        cases.push_back({SIGTERM, writer, false});
+        cases.push_back({SIGQUIT, writer, false});
+    }
+    for (const int signal_number : {SIGTERM, SIGPIPE, SIGUSR1})
+        cases.push_back({signal_number, "the save command", true});
+
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const SignalCase& signal_case = cases[index];
+        SCOPED_TRACE(std::string(signal_case.writer) + ", " + strsignal(signal_case.signal_number) +
+                     (signal_case.ignored ? ", ignored" : ""));
+        // Each case in a folder of its own, so that one that fails leaves the others as they are.
+        const QByteArray folder = place.folder(("case " + std::to_string(index)).c_str(), 0755);
+        const QByteArray path = folder + "/picture.png";
         put(path, old_content);
-        // 1. The child, which saves the picture in the window's way.
-        QByteArray filter =
-            "--gtest_filter=ReplacingFilesChild.SavesALargePictureUntilASignalEndsTheProcess";
-        QByteArray variable = QByteArray(child_path_variable) + '=' + path;
-        std::vector<char*> arguments{program.data(), filter.data(), nullptr};
-        std::vector<char*> environment{variable.data()};
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            environment.push_back(*entry);
-        environment.push_back(nullptr);
-        pid_t child = 0;
-        ASSERT_EQ(::posix_spawn(&child, program.constData(), nullptr, nullptr, arguments.data(),
-                                environment.data()),
-                  0);
-        // 2. The signal, the moment the new file beside the old one shows.
-        const auto new_file_shown = [&] {
-            for (const QString& name : names_in(place.path()))
-                if (name.startsWith(QStringLiteral(".picture.png.")) && name.endsWith(u'~'))
-                    return true;
-            return false;
-        };
+        FileLease lease(QString::fromUtf8(path));
+        ASSERT_TRUE(lease.held()) << "no lease on " << path.constData();
+        const pid_t child = start_child(path, signal_case.writer,
+                                        signal_case.ignored ? signal_case.signal_number : 0);
+        ASSERT_GT(child, 0);
+        // 1. The new file is complete, and the child waits to open the old one.
         int status = 0;
-        bool shown = false;
-        while (!(shown = new_file_shown()) && ::waitpid(child, &status, WNOHANG) == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_TRUE(shown) << "the child ended before it wrote, status " << status;
-        ASSERT_EQ(::kill(child, signal_number), 0);
+        const bool held = wait_until(
+            [&] { return lease.broken() || ::waitpid(child, &status, WNOHANG) == child; }, 60000);
+        ASSERT_TRUE(held && lease.broken())
+            << "the child ended (status " << status << ") before it opened the old file";
+        EXPECT_EQ(names_in(folder).size(), 2) << "the new file, beside the old one";
+        // 2. The signal; then the lease goes, for a process that takes its signals only once its
+        // open is over (the thread sanitizer's runtime does).
+        ASSERT_EQ(::kill(child, signal_case.signal_number), 0);
+        lease.release();
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        // 3. It ended by the signal, and only the old file is there, as it was.
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-            << "status " << status;
-        EXPECT_EQ(names_in(place.path()), QStringList{"picture.png"});
-        EXPECT_EQ(content_of(path), old_content);
+        // 3. Ended by the signal, or written whole where it was ignored; nothing else beside.
+        EXPECT_EQ(names_in(folder).join(u' '), QStringLiteral("picture.png"));
+        if (signal_case.ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_NE(content_of(path), old_content);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_case.signal_number)
+                << "status " << status;
+            EXPECT_EQ(content_of(path), old_content);
+        }
     }
 }
 

@@ -321,8 +321,9 @@ TEST_F(Saving, SaveCommandRefusesANameWithDoubleQuotes) {
         QStringLiteral("x\"old.bmp\"y"),
         QStringLiteral("\"old.bmp\""),
     };
-    const QString working_folder = QDir::currentPath();
-    const QStringList working_folder_before = QDir(working_folder).entryList(QDir::AllEntries);
+    // A name that Qt took to be relative would land in the working folder, which is the test's own
+    // here: the build's test folder is shared with the other tests that ctest runs meanwhile.
+    const WorkingFolder working_folder;
     for (const QString& typed : typed_names) {
         SCOPED_TRACE(typed.toStdString());
         const auto before = folder_tree_contents(directory.path());
@@ -335,7 +336,7 @@ TEST_F(Saving, SaveCommandRefusesANameWithDoubleQuotes) {
         EXPECT_EQ(run.boxes_after, Boxes{});
         EXPECT_EQ(folder_tree_contents(directory.path()), before);
     }
-    EXPECT_EQ(QDir(working_folder).entryList(QDir::AllEntries), working_folder_before);
+    EXPECT_EQ(folder_tree_contents(working_folder.path()), (QMap<QString, QByteArray>{}));
 }
 
 TEST_F(Saving, FailedSaveKeepsTheOldFileAndSaysSo) {

@@ -9,10 +9,12 @@ set -euo pipefail
 # session; libwayland-dev and pkgconf: the program asks the Wayland compositor whether it answers.
 # zlib1g-dev: zlib, which the program's own PNG encoder compresses with.
 # qt6-base-private-dev: Qt's native interface, through which a window that closes on Wayland
-# clears its surface first, and the full-screen view learns its size in the screen's pixels.
+# clears its surface first, and the full-screen view learns its size in the screen's pixels;
+# libacl1-dev and libattr1-dev: libacl and libattr, which give a replaced file the old one's access
+# control list and user attributes.
 build_packages=(g++ cmake make pkgconf qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
                 libwayland-dev qt6-wayland fonts-dejavu-core qt6-translations-l10n zlib1g-dev
-                qt6-base-private-dev)
+                qt6-base-private-dev libacl1-dev libattr1-dev)
 # dpkg-dev: dpkg-shlibdeps, which cpack asks for the libraries the program needs; file: how cpack
 # tells the program's files from the others.
 package_packages=(dpkg-dev file)
@@ -24,11 +26,13 @@ package_packages=(dpkg-dev file)
 # selection, which tells the end-to-end run what a field of a dialog holds; python3-numpy: the
 # benchmark's numpy script, which draws the dragon without the program; dbus-daemon,
 # at-spi2-core, python3-gi and gir1.2-atspi-2.0: a session bus, the accessibility bus on it, and
-# libatspi in Python, through which the accessibility run reads the program as a screen reader.
+# libatspi in Python, through which the accessibility run reads the program as a screen reader;
+# acl and attr: setfacl, getfacl, setfattr and getfattr, with which the tests give files access
+# control lists and attributes and read them back.
 test_packages=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
                imagemagick python3 python3-pil lintian man-db weston desktop-file-utils
                appstream appstream-compose librsvg2-bin mandoc xclip python3-numpy
-               dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0)
+               dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 acl attr)
 
 packages=("${build_packages[@]}")
 case "${1:-run}" in

@@ -2,6 +2,7 @@
 // it is complete.
 #include "platform/files/file_replacement.h"
 
+#include "platform/files/kept_metadata.h"
 #include "platform/files/unfinished_files.h"
 
 #include <QIODevice>
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <new>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -150,26 +150,13 @@ FileWriteResult fill(int descriptor, const ContentWriter& write_content) {
     }
 }
 
-// The old file's owner and group where the user may give them (root may; any user may give a
-// group of their own to a file of their own), then its mode: a change of owner clears the
-// set-user and set-group bits.
-FileWriteResult keep_owner_and_mode(int descriptor, const struct stat& old_file) {
-    if (::fchown(descriptor, old_file.st_uid, old_file.st_gid) != 0 &&
-        ::fchown(descriptor, static_cast<uid_t>(-1), old_file.st_gid) != 0) {
-        // Neither may be given: the new file stays the user's own, in the user's group.
-    }
-    if (::fchmod(descriptor, old_file.st_mode & 07777) != 0)
-        return system_refusal(errno);
-    return {};
-}
-
 // Fills the new file, gives it the old one's metadata, and flushes and closes it: an empty
 // result, or what stopped it.
 FileWriteResult complete(Descriptor file, const Target& target,
                          const ContentWriter& write_content) {
     FileWriteResult result = fill(file.get(), write_content);
     if (result.written() && target.exists)
-        result = keep_owner_and_mode(file.get(), target.status);
+        result = keep_old_metadata(file.get(), target.folder.get(), target.name);
     if (result.written() && ::fsync(file.get()) != 0)
         result = system_refusal(errno);
     // A network file system may report a failed write only now.
@@ -193,7 +180,7 @@ FileWriteResult replace_file(const QByteArray& path, const ContentWriter& write_
     Descriptor file(make_new_file(new_file, target));
     if (!file.valid())
         return system_refusal(errno);
-    // 2. Every byte written and on the disk, with the old file's owner and mode.
+    // 2. Every byte written and on the disk, with what the old file kept beside its bytes.
     if (FileWriteResult completed = complete(std::move(file), target, write_content);
         !completed.written())
         return completed;

@@ -23,11 +23,11 @@ using ContentWriter = std::function<FileWriteResult(QIODevice& device)>;
 // Makes what the writer puts out the whole new content of the file at the path (see
 // write_target.h for how a path is read), unless refusal_of_path refuses the path. The content
 // goes into a new file in the same folder first, named ".NAME.xxxxxxxx~", which replaces the old
-// file only once every byte is written and on the disk, with the old file's mode and, where the
-// user may give them, its owner and group. On a failure, and when SIGHUP, SIGINT or SIGTERM ends
-// the process meanwhile, the new file is removed and the old file (or none) stays as it was. A
-// file size limit (ulimit -f) fails the write with EFBIG instead of ending the process. A link is
-// followed, and the file it leads to is replaced, as an editor would.
+// file only once every byte is written and on the disk, with what the old file has beside its
+// bytes (see kept_metadata.h). On a failure, and when a signal ends the process meanwhile, the
+// new file is removed and the old file (or none) stays as it was. A file size limit (ulimit -f)
+// fails the write with EFBIG instead of ending the process. A link is followed, and the file it
+// leads to is replaced, as an editor would.
 FileWriteResult replace_file(const QByteArray& path, const ContentWriter& write_content,
                              const ReplacementRules& rules = {});
 FileWriteResult replace_file(const QString& path, const ContentWriter& write_content,

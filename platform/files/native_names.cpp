@@ -15,9 +15,9 @@ bool continues(QByteArrayView bytes, qsizetype at, unsigned char lowest = 0x80,
     return byte >= lowest && byte <= highest;
 }
 
-// The length of the well-formed UTF-8 sequence that starts there; 0 for none. Overlong forms,
-// surrogates and code points beyond U+10FFFF are not well formed.
-qsizetype sequence_length(QByteArrayView bytes, qsizetype at) {
+} // namespace
+
+qsizetype utf8_sequence_length(QByteArrayView bytes, qsizetype at) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     if (lead < 0x80)
         return 1;
@@ -39,13 +39,11 @@ qsizetype sequence_length(QByteArrayView bytes, qsizetype at) {
     return 0;
 }
 
-} // namespace
-
 QString text_of_native_name(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size();) {
-        const qsizetype length = sequence_length(bytes, at);
+        const qsizetype length = utf8_sequence_length(bytes, at);
         if (length == 0) {
             text += QChar(char16_t(first_kept_byte + static_cast<unsigned char>(bytes[at])));
             ++at;

@@ -20,4 +20,9 @@ QString text_of_native_name(QByteArrayView bytes);
 // surrogates its byte.
 QByteArray native_name_of_text(QStringView text);
 
+// The length of the well-formed UTF-8 sequence of one character that starts at the byte; 0 for
+// a byte that starts none. Overlong forms, surrogates and code points beyond U+10FFFF are not
+// well formed.
+qsizetype utf8_sequence_length(QByteArrayView bytes, qsizetype at);
+
 } // namespace platform

@@ -17,9 +17,32 @@ namespace platform {
 
 namespace {
 
-// The signals that end a process by default and that a user or a session sends to ask it to
-// end: the terminal's Ctrl+C, a closed terminal, kill and a shutdown.
-constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGTERM};
+// The signals whose default action ends the process (signal(7)), after which no unfinished file
+// may stay: those that ask it to end (Ctrl+C and Ctrl+\ in a terminal, a closed terminal, kill,
+// a shutdown), those of alarms, timers, profilers and limits (a broken pipe, a limit of processor
+// time or of a file's size), those that a program may use for itself, and those of a fault, after
+// which the process ends with a core file. SIGKILL and SIGSTOP cannot be handled. The real-time
+// signals, SIGRTMIN to SIGRTMAX, end it too.
+constexpr int standard_ending_signals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+};
+
+// Every ending signal, the standard and the real-time ones. Made before any handler can run, and
+// never in one.
+const sigset_t& ending_signals() {
+    static const sigset_t set = [] {
+        sigset_t signals{};
+        sigemptyset(&signals);
+        for (const int signal_number : standard_ending_signals)
+            sigaddset(&signals, signal_number);
+        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+            sigaddset(&signals, signal_number);
+        return signals;
+    }();
+    return set;
+}
 
 // One file at most per writer at a time; a few writers at once are plenty.
 constexpr int slot_count = 8;
@@ -70,8 +93,10 @@ void remove_if_made(Slot& slot) {
 }
 
 // Runs on whichever thread the signal reaches, maybe while a file is written on another: it
-// removes every unfinished file, then ends the process by the signal itself, so that the parent
-// sees how it ended. Only async-signal-safe calls.
+// removes every unfinished file, then ends the process by the signal itself, as the signal's
+// default action would have ended it, so that the parent sees how it ended (and a fault leaves
+// its core file). The signal, raised again at its default, waits until the handler returns; a
+// fault's instruction would raise it anew. Only async-signal-safe calls.
 void remove_unfinished_files_and_end(int signal_number) {
     for (Slot& slot : slots)
         remove_if_made(slot);
@@ -82,10 +107,14 @@ void remove_unfinished_files_and_end(int signal_number) {
     ::raise(signal_number);
 }
 
-// Our handler in place of each ending signal's default action. Looked at for every new file:
-// a part of the process, or a test, may have set a signal back to its default since.
+// Our handler in place of each ending signal's default action. A signal that the process
+// inherited as ignored stays ignored, and one that another part of the process handles (the
+// sanitizers handle the faults) stays with it. Looked at for every new file: a part of the
+// process, or a test, may have set a signal back to its default since.
 void handle_ending_signals() {
-    for (const int signal_number : ending_signals) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&ending_signals(), signal_number) != 1)
+            continue;
         struct sigaction current {};
         if (::sigaction(signal_number, nullptr, &current) != 0)
             continue;
@@ -93,9 +122,7 @@ void handle_ending_signals() {
             continue;
         struct sigaction ours {};
         ours.sa_handler = remove_unfinished_files_and_end;
-        sigemptyset(&ours.sa_mask);
-        for (const int other : ending_signals)
-            sigaddset(&ours.sa_mask, other);
+        ours.sa_mask = ending_signals();
         ours.sa_flags = SA_RESTART;
         ::sigaction(signal_number, &ours, nullptr);
     }
@@ -110,11 +137,7 @@ public:
     explicit SlotChange(int slot) : slot_(slot) {
         if (slot_ < 0)
             return;
-        sigset_t ending{};
-        sigemptyset(&ending);
-        for (const int signal_number : ending_signals)
-            sigaddset(&ending, signal_number);
-        ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+        ::pthread_sigmask(SIG_BLOCK, &ending_signals(), &before_);
         int state = slots[slot_].state.load(std::memory_order_relaxed);
         while (state != slot_removing) {
             if (slots[slot_].state.compare_exchange_strong(state, slot_changing,

@@ -9,12 +9,13 @@
 namespace platform {
 
 // A new file in the folder (a descriptor that stays open as long as this does), from the moment
-// make made it until it takes another file's place. It is removed when this goes, and should
-// SIGHUP, SIGINT or SIGTERM end the process meanwhile, it is removed before the process ends as
-// the signal asks, by the signal; only a file system that keeps the making or the placing from
-// ending for a second may then leave it behind, as SIGKILL would. A signal that was ignored, or
-// that another part of the process handles, is left as it was. A name that another file has is
-// never removed.
+// make made it until it takes another file's place. It is removed when this goes, and should a
+// signal end the process meanwhile (any whose default action ends it: SIGTERM, SIGINT, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGUSR1, SIGXCPU, SIGSEGV, SIGABRT, a real-time signal ...), it is removed
+// before the process ends by that signal, as it would have ended; only a file system that keeps
+// the making or the placing from ending for a second may then leave it behind, as SIGKILL would.
+// A signal that was ignored, or that another part of the process handles, is left as it was. A
+// name that another file has is never removed.
 class UnfinishedFile {
 public:
     explicit UnfinishedFile(int folder);

@@ -37,16 +37,8 @@ constexpr OwnRefusal unreadable_name{
     u"и под этим именем записался бы другой файл",
     "the name holds bytes that are not UTF-8, and would name another file"};
 
-// How many links deep a path is followed before it counts as a loop, as the kernel counts.
+// How many links a path may lead through before it counts as a loop, as the kernel counts.
 constexpr int link_depth_limit = 40;
-
-// The folder of a path and the name within it; an empty name where the path ends in "/".
-std::pair<QByteArray, QByteArray> split_path(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {QByteArrayLiteral("."), path};
-    return {slash == 0 ? QByteArrayLiteral("/") : path.left(slash), path.mid(slash + 1)};
-}
 
 // The kernel's rule for links in a sticky folder that anyone may write (/tmp), where it protects
 // links (fs.protected_symlinks): such a link is followed only when it belongs to the one who
@@ -73,48 +65,119 @@ FileWriteResult kind_refused(mode_t mode) {
     return {};
 }
 
+// A walk along a path a name at a time, from the folder where it stands, as the kernel walks it
+// for an open; but every link on the way is read here and followed only where the kernel's rule
+// allows (may_follow). A link before the last name leads a write as far astray as one in the
+// last name, and a machine where fs.protected_symlinks is 0 would follow it without a look.
+class PathWalk {
+public:
+    // Stands at the start of the path: in the root folder, or in the working one.
+    FileWriteResult start(const QByteArray& path) {
+        rest_ = path;
+        return stand_in(path.startsWith('/') ? "/" : ".");
+    }
+
+    // Goes through every folder before the last name, following the links among them. A path
+    // that ends in a slash has no last name: it names a folder.
+    FileWriteResult walk_to_last_name() {
+        for (;;) {
+            while (rest_.startsWith('/'))
+                rest_.remove(0, 1);
+            if (rest_.isEmpty())
+                return system_refusal(EISDIR);
+            const qsizetype slash = rest_.indexOf('/');
+            if (slash < 0)
+                return {};
+            const QByteArray name = rest_.left(slash);
+            rest_.remove(0, slash);
+            if (FileWriteResult refused = enter(name); !refused.written())
+                return refused;
+        }
+    }
+
+    // The last name, in the folder where the walk stands.
+    const QByteArray& last_name() const { return rest_; }
+    int folder() const { return folder_.get(); }
+    Descriptor take_folder() { return std::move(folder_); }
+
+    // Follows the link of that name in the folder where the walk stands, where the rule allows
+    // it: the walk goes on along what the link says, then along the rest.
+    FileWriteResult follow_link(const QByteArray& name, const struct stat& link,
+                                const QByteArray& rest) {
+        if (++links_followed_ > link_depth_limit)
+            return system_refusal(ELOOP);
+        struct stat folder_status {};
+        if (::fstat(folder_.get(), &folder_status) != 0)
+            return system_refusal(errno);
+        if (!may_follow(link, folder_status))
+            return own_refusal(link_of_another_user);
+        char leads_to[PATH_MAX];
+        const ssize_t length = ::readlinkat(folder_.get(), name.constData(), leads_to, PATH_MAX);
+        if (length < 0)
+            return system_refusal(errno);
+        if (length == PATH_MAX)
+            return system_refusal(ENAMETOOLONG);
+        rest_ = QByteArray(leads_to, length) + rest;
+        return rest_.startsWith('/') ? stand_in("/") : FileWriteResult{};
+    }
+
+private:
+    FileWriteResult stand_in(const char* folder) {
+        folder_ = Descriptor(::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return folder_.valid() ? FileWriteResult{} : system_refusal(errno);
+    }
+
+    // Goes into the folder of that name, or along the link of that name. A link that takes the
+    // folder's place meanwhile is not followed unread: O_NOFOLLOW.
+    FileWriteResult enter(const QByteArray& name) {
+        Descriptor inner(::openat(folder_.get(), name.constData(),
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.valid()) {
+            folder_ = std::move(inner);
+            return {};
+        }
+        const int error = errno;
+        struct stat status {};
+        if (error != ENOTDIR ||
+            ::fstatat(folder_.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(status.st_mode))
+            return system_refusal(error);
+        return follow_link(name, status, rest_);
+    }
+
+    Descriptor folder_;
+    QByteArray rest_;
+    int links_followed_ = 0;
+};
+
 } // namespace
 
 FileWriteResult find_target(const QByteArray& path, Target& target) {
     if (path.isEmpty())
         return system_refusal(ENOENT);
-    QByteArray next = path;
-    for (int depth = 0;; ++depth) {
-        const auto [folder_path, name] = split_path(next);
-        Descriptor folder(::open(folder_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!folder.valid())
-            return system_refusal(errno);
-        if (name.isEmpty())
-            return system_refusal(EISDIR);
+    PathWalk walk;
+    if (FileWriteResult refused = walk.start(path); !refused.written())
+        return refused;
+    for (bool through_link = false;; through_link = true) {
+        if (FileWriteResult refused = walk.walk_to_last_name(); !refused.written())
+            return refused;
+        const QByteArray name = walk.last_name();
         struct stat status {};
-        if (::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(walk.folder(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return system_refusal(errno);
             // As cp does: a link that leads nowhere would make a file wherever it points.
-            if (depth > 0)
+            if (through_link)
                 return own_refusal(link_to_nothing);
-            target = {std::move(folder), name, false, false, {}};
+            target = {walk.take_folder(), name, false, false, {}};
             return {};
         }
         if (!S_ISLNK(status.st_mode)) {
-            target = {std::move(folder), name, depth > 0, true, status};
+            target = {walk.take_folder(), name, through_link, true, status};
             return {};
         }
-        if (depth == link_depth_limit)
-            return system_refusal(ELOOP);
-        struct stat folder_status {};
-        if (::fstat(folder.get(), &folder_status) != 0)
-            return system_refusal(errno);
-        if (!may_follow(status, folder_status))
-            return own_refusal(link_of_another_user);
-        char link[PATH_MAX];
-        const ssize_t length = ::readlinkat(folder.get(), name.constData(), link, sizeof link);
-        if (length < 0)
-            return system_refusal(errno);
-        if (length == sizeof link)
-            return system_refusal(ENAMETOOLONG);
-        const QByteArray leads_to(link, length);
-        next = leads_to.startsWith('/') ? leads_to : folder_path + '/' + leads_to;
+        if (FileWriteResult refused = walk.follow_link(name, status, {}); !refused.written())
+            return refused;
     }
 }
 

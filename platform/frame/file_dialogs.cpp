@@ -53,7 +53,7 @@ private:
 // The file dialogs serve saving and printing alike, so their own refusals say neither.
 QString unwritable_file_text(const QString& path, const QString& reason) {
     return QStringLiteral("В этот файл рисунок записать нельзя:\n%1\n\n%2")
-        .arg(QDir::toNativeSeparators(path), reason);
+        .arg(visible_name(QDir::toNativeSeparators(path)), reason);
 }
 
 // A refusal for a name that the file dialog would not save under exactly: the dialog reads double
@@ -61,7 +61,7 @@ QString unwritable_file_text(const QString& path, const QString& reason) {
 QString refusal_of_quoted_name(const QString& typed) {
     return QStringLiteral("Имя файла не может содержать двойные кавычки (\"):\n%1\n\n"
                           "Выберите другое имя.")
-        .arg(typed);
+        .arg(visible_name(typed));
 }
 
 // See last_picture_folder.
@@ -110,7 +110,8 @@ QString refusal_of_other_suffix(const QString& path) {
     return QStringLiteral("Под этим именем рисунок сохранить нельзя:\n%1\n\n"
                           "Программа сохраняет рисунки только в файлах %2.\n"
                           "Выберите другое имя.")
-        .arg(QFileInfo(path).fileName(), listed(picture_suffixes(), QStringLiteral(" или ")));
+        .arg(visible_name(QFileInfo(path).fileName()),
+             listed(picture_suffixes(), QStringLiteral(" или ")));
 }
 
 const QString& last_picture_folder() {

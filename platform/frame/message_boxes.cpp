@@ -41,6 +41,26 @@ void show_failure(const QString& caption, const QString& text) {
     run_box(box);
 }
 
+QString visible_name(const QString& name) {
+    QString shown;
+    shown.reserve(name.size());
+    for (const char32_t code : name.toUcs4()) {
+        const QChar::Category category = QChar::category(code);
+        if (code < 0x20)
+            shown += QChar(char16_t(0x2400 + code)); // the Control Pictures, in their order
+        else if (code == 0x7f)
+            shown += QChar(char16_t(0x2421));
+        else if (!QChar::isPrint(code) || category == QChar::Separator_Line ||
+                 category == QChar::Separator_Paragraph)
+            shown += QStringLiteral("<U+%1>")
+                         .arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'))
+                         .toUpper();
+        else
+            shown += QString::fromUcs4(&code, 1);
+    }
+    return shown;
+}
+
 QString about_text() {
     return about;
 }

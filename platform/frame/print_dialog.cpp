@@ -25,7 +25,7 @@ const QString print_caption = QStringLiteral("Печать");
 
 QString print_to_file_failure_text(const QString& path, const QString& reason) {
     return QStringLiteral("Не удалось напечатать рисунок в файл\n%1\n\n%2")
-        .arg(QDir::toNativeSeparators(path), reason);
+        .arg(visible_name(QDir::toNativeSeparators(path)), reason);
 }
 
 namespace {

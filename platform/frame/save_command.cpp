@@ -23,7 +23,7 @@ const QString save_caption = QStringLiteral("Сохранить");
 
 QString save_failure_text(const QString& path, const QString& reason) {
     return QStringLiteral("Не удалось сохранить рисунок в файл\n%1\n\n%2")
-        .arg(QDir::toNativeSeparators(path), reason);
+        .arg(visible_name(QDir::toNativeSeparators(path)), reason);
 }
 
 // A raster file of the surface's pixels, or an SVG of the edges that the program says it drew,

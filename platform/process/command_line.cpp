@@ -8,6 +8,7 @@
 #include "platform/process/command_options.h"
 #include "platform/process/command_output.h"
 #include "platform/process/exit_status.h"
+#include "platform/process/shell_quoting.h"
 #include "platform/process/windowless_picture.h"
 
 #include <QCommandLineOption>
@@ -101,7 +102,7 @@ QString needs_value(const QString& typed, const Options& options) {
         if (names_of(option).contains(name))
             what = option.value.called;
     }
-    return QStringLiteral("%1 needs %2; %3").arg(typed, what, help_hint);
+    return QStringLiteral("%1 needs %2; %3").arg(shell_quoted_where_needed(typed), what, help_hint);
 }
 
 // Where the parser took an option for the value of the one before it (--render --folds 3), the
@@ -141,7 +142,8 @@ QString parse_mistake(const QCommandLineParser& parser, const QStringList& argum
                 break;
             }
         }
-        return QStringLiteral("unknown option %1; %2").arg(typed, help_hint);
+        return QStringLiteral("unknown option %1; %2")
+            .arg(shell_quoted_where_needed(typed), help_hint);
     }
     // The parser takes the next argument as the value, so only the last one can lack it.
     const QString last = arguments.constLast();
@@ -160,7 +162,7 @@ std::optional<QString> given_more_than_once(const QCommandLineParser& parser, co
         return std::nullopt;
     QStringList shown;
     for (const QString& value : values)
-        shown << quoted(value);
+        shown << shell_quoted(value);
     return QStringLiteral("%1 given %2 times (%3): give it once")
         .arg(option_text(name))
         .arg(values.size())
@@ -170,8 +172,9 @@ std::optional<QString> given_more_than_once(const QCommandLineParser& parser, co
 // The option as it was given: its name, and its value quoted.
 QString given_text(const QCommandLineParser& parser, const CommandOption& option) {
     const QString name = option_text(option.name);
-    return option.value.taken() ? name + u' ' + quoted(parser.value(QLatin1StringView(option.name)))
-                                : name;
+    return option.value.taken()
+               ? name + u' ' + shell_quoted(parser.value(QLatin1StringView(option.name)))
+               : name;
 }
 
 // The picture's options into its command, each read as its row says, in the rows' order; then
@@ -196,7 +199,7 @@ std::optional<QString> read_picture_command(const QCommandLineParser& parser,
             parser.isSet(QLatin1StringView(option.excludes)))
             return QStringLiteral("%1 and %2 %3: %4")
                 .arg(option_text(option.name), option_text(option.excludes),
-                     quoted(parser.value(QLatin1StringView(option.excludes))),
+                     shell_quoted(parser.value(QLatin1StringView(option.excludes))),
                      QLatin1StringView(option.why_excluded));
     }
     for (const CommandOption& option : options) {
@@ -236,8 +239,9 @@ std::optional<int> run_without_window(int argc, char** argv) {
     if (const std::optional<QString> missing = option_taken_as_value(parser, options))
         return mistake(*missing);
     if (!parser.positionalArguments().isEmpty())
-        return mistake(QStringLiteral("unexpected argument %1; %2")
-                           .arg(quoted(parser.positionalArguments().constFirst()), help_hint));
+        return mistake(
+            QStringLiteral("unexpected argument %1; %2")
+                .arg(shell_quoted(parser.positionalArguments().constFirst()), help_hint));
 
     // 2. The help and the version, before anything else.
     for (const CommandOption& option : options) {
@@ -263,15 +267,6 @@ std::optional<int> run_without_window(int argc, char** argv) {
     if (const std::optional<QString> wrong = read_picture_command(parser, options, command))
         return mistake(*wrong);
     return make_picture(argv[0], command);
-}
-
-bool names_qt_platform(int argc, char** argv) {
-    for (int index = 1; index < argc; ++index) {
-        const QString name = QString::fromLocal8Bit(argv[index]).section(u'=', 0, 0);
-        if (name == QStringLiteral("-platform") || name == QStringLiteral("--platform"))
-            return true;
-    }
-    return false;
 }
 
 } // namespace platform

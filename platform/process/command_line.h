@@ -12,7 +12,4 @@ namespace platform {
 // could not be written, 2 a wrong command line. Returns nothing when the window is to open.
 std::optional<int> run_without_window(int argc, char** argv);
 
-// Whether the command line names Qt's platform for the window itself (-platform).
-bool names_qt_platform(int argc, char** argv);
-
 } // namespace platform

@@ -17,15 +17,6 @@
 
 namespace {
 
-// Whether anything names a display at all: a Wayland or X display, a Wayland session, or the
-// platform that Qt is to use.
-bool display_available(int argc, char** argv) {
-    return platform::names_qt_platform(argc, argv) || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           qgetenv("XDG_SESSION_TYPE") == "wayland";
-}
-
 // Qt hands window titles to Xlib in UTF-8 whatever the locale says, and Xlib reads them in the
 // locale's character set to write the old-style window name (WM_NAME). Under a locale of another
 // set (LANG=C) that name would come out garbled beside a right _NET_WM_NAME, so the characters
@@ -44,21 +35,21 @@ int main(int argc, char** argv) {
     // A picture, the help or the version needs no window, and a wrong command line opens none.
     if (const std::optional<int> status = platform::run_without_window(argc, argv))
         platform::exit_process(*status);
-    if (!display_available(argc, argv)) {
+    const platform::QtDisplayOptions qt_display = platform::qt_display_options(argc, argv);
+    if (!platform::display_named(qt_display)) {
         std::fputs("dragon: no display to show the window on (DISPLAY is not set).\n"
                    "Start it from a desktop session, or under a virtual X server:\n"
                    "    xvfb-run -a -s '-screen 0 1920x1080x24' dragon\n",
                    stderr);
         return 1;
     }
-    // Qt aborts, leaving a core file, when no display that it tries answers; the program asks
-    // them first, so that it can say why it cannot start. A platform named on the command line
-    // is Qt's business.
-    if (!platform::names_qt_platform(argc, argv)) {
-        if (const std::string unanswered = platform::unanswered_displays(); !unanswered.empty()) {
-            std::fprintf(stderr, "%s\n", unanswered.c_str());
-            return 1;
-        }
+    // Qt aborts, leaving a core file, when no display that it tries answers, or when it has no
+    // plugin for the platform that it is sent to; the program asks first, with Qt's own options
+    // from the command line, so that it can say why it cannot start.
+    if (const std::string unanswered = platform::unanswered_displays(qt_display);
+        !unanswered.empty()) {
+        std::fprintf(stderr, "%s\n", unanswered.c_str());
+        return 1;
     }
     // 1. The application object; this thread becomes the window thread.
     QApplication& application = platform::create_application(argc, argv);

@@ -2,6 +2,7 @@
 #include "platform/process/option_values.h"
 
 #include "platform/files/native_names.h"
+#include "platform/process/shell_quoting.h"
 #include "platform/qt_text.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ OptionValue whole_number(ValueRange range,
                 const std::optional<std::int32_t> number = number_within(value, range);
                 if (!number)
                     return QStringLiteral("%1 %2: must be a whole number from %3 to %4")
-                        .arg(option, quoted(value))
+                        .arg(option, shell_quoted(value))
                         .arg(range.lowest)
                         .arg(range.highest);
                 choose(command, *number);
@@ -66,7 +67,7 @@ OptionValue decimal_number(ValueRange range, std::function<void(PictureCommand&,
                 if (!number)
                     return QStringLiteral("%1 %2: must be a number from %3 to %4, whole or "
                                           "with a decimal point")
-                        .arg(option, quoted(value))
+                        .arg(option, shell_quoted(value))
                         .arg(range.lowest)
                         .arg(range.highest);
                 choose(command, *number);
@@ -82,7 +83,7 @@ OptionValue one_word(const QStringList& words,
                 const qsizetype index = words.indexOf(value);
                 if (index < 0)
                     return QStringLiteral("%1 %2: must be %3")
-                        .arg(option, quoted(value), listed(words, QStringLiteral(" or ")));
+                        .arg(option, shell_quoted(value), listed(words, QStringLiteral(" or ")));
                 choose(command, index);
                 return std::nullopt;
             }};
@@ -102,7 +103,7 @@ OptionValue number_pair(QChar separator, const QString& short_name, const QStrin
                     parts.size() == 2 ? number_within(parts[1], range) : std::nullopt;
                 if (!first || !second)
                     return QStringLiteral("%1 %2: must be %3, each a whole number from %4 to %5")
-                        .arg(option, quoted(value), form)
+                        .arg(option, shell_quoted(value), form)
                         .arg(range.lowest)
                         .arg(range.highest);
                 choose(command, *first, *second);
@@ -117,7 +118,7 @@ OptionValue picture_file() {
                 const PictureFormat* format = picture_format_named_by(value);
                 if (format == nullptr)
                     return QStringLiteral("%1 %2: the file name must end in %3")
-                        .arg(option, quoted(value),
+                        .arg(option, shell_quoted(value),
                              listed(picture_suffixes(), QStringLiteral(" or ")));
                 command.path = native_name_of_text(value);
                 command.format = format;
@@ -125,10 +126,6 @@ OptionValue picture_file() {
                 return std::nullopt;
             },
             QStringLiteral("a file name")};
-}
-
-QString quoted(const QString& value) {
-    return u'\'' + value + u'\'';
 }
 
 } // namespace platform

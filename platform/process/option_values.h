@@ -66,7 +66,4 @@ OptionValue number_pair(QChar separator, const QString& short_name, const QStrin
 // The picture's file: a name that ends in the suffix of a picture format, which is its format.
 OptionValue picture_file();
 
-// A value as a line shows it: quoted, so that an empty one or one with blanks shows.
-QString quoted(const QString& value);
-
 } // namespace platform

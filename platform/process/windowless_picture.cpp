@@ -4,6 +4,7 @@
 #include "platform/files/surface_file.h"
 #include "platform/process/command_output.h"
 #include "platform/process/exit_status.h"
+#include "platform/process/shell_quoting.h"
 #include "platform/surface/surface_lock.h"
 #include "platform/surface/surface_view.h"
 
@@ -47,12 +48,12 @@ Made draw_and_write(const PictureCommand& command) {
     return made;
 }
 
-// One line on the standard error: the file's name as its bytes were given, and why it was not
-// written in the command line's words. Memory that ran out for the picture may still be short for
-// the line: then the system's words alone.
+// One line on the standard error: the file's name, quoted so that a user can paste it back (see
+// shell_quoting.h), and why it was not written in the command line's words. Memory that ran out
+// for the picture may still be short for the line: then the system's words alone.
 void tell_not_written(const QByteArray& path, const FileWriteResult& result) {
     std::fputs("dragon: cannot write ", stderr);
-    std::fwrite(path.constData(), 1, static_cast<std::size_t>(path.size()), stderr);
+    write_shell_quoted(stderr, path);
     std::fputs(": ", stderr);
     try {
         const QByteArray reason = command_line_reason(result).toUtf8();

@@ -7,7 +7,10 @@ import os
 import socket
 import subprocess
 
-from command_runner import (CaseFailed, contents, expect, expect_refused, expect_status)
+from command_runner import (COMMAND_TIMEOUT_SECONDS, CaseFailed, contents, expect,
+                            expect_refused, expect_status)
+from display import unused_x_display
+from program_driver import with_unlimited_core
 from picture_checks import PRESETS, ToolFailed, fitted, svg_as_png
 
 VERSION_TEXT = ("dragon 2.1\n"
@@ -338,6 +341,23 @@ def check_mistake(runner, mistake, environments):
 
 
 
+def named_in_line(line):
+    """The quoted name in the program's line "dragon: cannot write NAME: reason"."""
+    return line.split(b"dragon: cannot write ", 1)[1].rstrip(b"\n").rsplit(b": ", 1)[0]
+
+
+def coreutils_quoted(path):
+    """The name as coreutils quote it in their messages: as ls names a file that is not there."""
+    said = subprocess.run([b"ls", b"-d", b"--", path], capture_output=True,
+                          env=dict(os.environ, LC_ALL="C.UTF-8")).stderr
+    return said.split(b"cannot access ", 1)[1].rstrip(b"\n").rsplit(b": ", 1)[0]
+
+
+def pasted_back(quoted):
+    """The bytes that the quoted name stands for, pasted into a shell."""
+    return subprocess.run([b"bash", b"-c", b"printf %s " + quoted], capture_output=True).stdout
+
+
 def check_command_line_words(runner, environments):
     """The command line's smaller promises: a name that is no UTF-8 is used byte for byte; the
     help and the version report a failed write to the standard output; a FIFO, a device or a
@@ -362,11 +382,11 @@ def check_command_line_words(runner, environments):
                 expect(file.read().startswith(b"\x89PNG"), f"with {setting} no PNG at the name")
             with open(look_alike, "rb") as file:
                 expect(file.read() == b"another file", f"with {setting} the look-alike changed")
-            # A refusal names the file by the very bytes given.
+            # A refusal names the file by the very bytes given, quoted so that they paste back.
             missing = os.path.join(folder, b"no\xfe folder", b"x\xff.png")
             result = runner.run_bytes([b"--render", missing, b"--preset", b"1"], environment)
             expect(result.returncode == 1 and result.stderr.count(b"\n") == 1 and
-                   missing in result.stderr,
+                   pasted_back(named_in_line(result.stderr)) == missing,
                    f"with {setting}: status {result.returncode}, {result.stderr!r}")
             expect(sorted(os.listdir(folder)) == sorted([given.rsplit(b"/", 1)[1],
                                                          look_alike.rsplit(b"/", 1)[1]]),
@@ -406,7 +426,36 @@ def check_command_line_words(runner, environments):
         finally:
             listening.close()
 
+    def names_quoted_as_coreutils_quote_them():
+        folder = os.fsencode(runner.folder("words quoted"))
+        missing = os.path.join(folder, b"no such folder")
+        names = [b"plain.png", b"a\nb.png", b"a\x1b[31mRED.png", b"tab\there.png", b"x\xff\xfe.png",
+                 b"it's.png", b"it's $HOME.png", b"a\"b.png", "ü.png".encode(), b"\x7f.png"]
+        for setting, environment in environments.items():
+            for name in names:
+                path = os.path.join(missing, name)
+                result = runner.run_bytes([b"--render", path], dict(environment, LC_ALL="C.UTF-8"))
+                said = result.stderr
+                expect(result.returncode == 1 and said.count(b"\n") == 1 and
+                       said.endswith(b"\n") and not any(byte < 0x20 for byte in said[:-1]),
+                       f"{name!r} with {setting}: status {result.returncode}, {said!r}")
+                quoted = named_in_line(said)
+                expect(quoted == coreutils_quoted(path),
+                       f"{name!r} with {setting}: {quoted!r}, where ls says "
+                       f"{coreutils_quoted(path)!r}")
+                expect(pasted_back(quoted) == path,
+                       f"{name!r} with {setting}: {quoted!r} pastes back as {pasted_back(quoted)!r}")
+            # Beyond coreutils, a character that turns the rest of the line round is escaped too.
+            path = os.path.join(missing, "a\u202eb.png".encode())
+            said = runner.run_bytes([b"--render", path], environment).stderr
+            expect("\u202e".encode() not in said and b"$'\\342\\200\\256'" in said and
+                   pasted_back(named_in_line(said)) == path,
+                   f"U+202E with {setting}: {said!r}")
+        expect(os.listdir(folder) == [], f"the folder holds {os.listdir(folder)}")
+
     runner.case("words: a name that is no UTF-8 is used byte for byte", names_that_are_no_utf8)
+    runner.case("words: names in the line are quoted as coreutils quote them, and paste back",
+                names_quoted_as_coreutils_quote_them)
     runner.case("words: --help and --version report a full standard output", full_standard_output)
     runner.case("words: a FIFO, a device and a socket are refused in the line's own words",
                 files_that_are_no_files)
@@ -501,6 +550,38 @@ def check_answers(runner, environments):
     runner.case("--version prints the name and version, the copyright and the licence", version)
     runner.case("started without options and without a display, it says so as before",
                 window_without_display)
+    def window_options_that_name_no_display():
+        # Qt's own options for the window's display get the check that the environment's
+        # displays get: one line that names what does not answer or does not exist, status 1,
+        # and no core file, where Qt would abort.
+        silent_x = unused_x_display()
+        runtime_dir = runner.short_path("empty-runtime")
+        os.makedirs(runtime_dir, mode=0o700, exist_ok=True)
+        base = dict(environments["no display"], XDG_RUNTIME_DIR=runtime_dir)
+        cases = [
+            (["-platform", "xcb"], {"DISPLAY": silent_x}, [f"'{silent_x}'", "DISPLAY"]),
+            (["-display", silent_x], {}, [f"'{silent_x}'", "-display"]),
+            (["--platform", "xcb", "--display", silent_x], {"DISPLAY": ":0"},
+             [f"'{silent_x}'", "-display"]),
+            (["-platform", "wayland"], {}, ["'wayland-0'", "WAYLAND_DISPLAY is not set"]),
+            (["-platform", "nope"], {}, ["'nope'", "-platform", "xcb"]),
+            ([], {"QT_QPA_PLATFORM": "nope"}, ["'nope'", "QT_QPA_PLATFORM"]),
+            (["-platform", "nope", "-platformpluginpath", runtime_dir], {}, ["'nope'"]),
+        ]
+        folder = runner.folder("answers window options")
+        for arguments, changes, words in cases:
+            result = subprocess.run([runner.dragon, *arguments], env=dict(base, **changes),
+                                    cwd=folder, capture_output=True, text=True,
+                                    timeout=COMMAND_TIMEOUT_SECONDS, preexec_fn=with_unlimited_core)
+            lines = (result.stdout + result.stderr).splitlines()
+            expect(result.returncode == 1 and len(lines) == 1 and
+                   all(word in lines[0] for word in words),
+                   f"{arguments} {changes}: status {result.returncode}, {lines}, not one line "
+                   f"naming {words}")
+            expect(os.listdir(folder) == [], f"{arguments} {changes} left {os.listdir(folder)}")
+
     runner.case("Qt's own options still go to the window", qt_options_for_the_window)
+    runner.case("Qt's own options for a display that does not answer say so in one line",
+                window_options_that_name_no_display)
     runner.case("--verbose tells the edges and the time", verbose)
 

@@ -13,10 +13,11 @@ import subprocess
 import tempfile
 import time
 
-from command_runner import (COMMAND_TIMEOUT_SECONDS, NEEDS_ROOT, address_space_limit,
+from command_runner import (COMMAND_TIMEOUT_SECONDS, ENDING_SIGNALS, NEEDS_ROOT, FileLease,
+                            access_list_of, address_space_limit, as_a_shell_starts_it,
                             as_nobody_through_runuser, as_user, every_name, expect, expect_refused,
                             expect_status, open_place, run_as_nobody, size_limit,
-                            with_sanitizer_files_in)
+                            user_attributes_of, why_no_access_lists_in, with_sanitizer_files_in)
 
 def check_unwritable(runner, environments):
     def expect_not_written(result, path, setting):
@@ -25,7 +26,7 @@ def check_unwritable(runner, environments):
         lines = result.stderr.splitlines()
         expect(len(lines) == 1 and path in lines[0],
                f"with {setting} it said {result.stderr!r}, not one line naming {path}")
-        reason = lines[0].split(path, 1)[1].lstrip(": ").strip()
+        reason = lines[0].split(path, 1)[1].lstrip("': ").strip()
         expect(reason != "", f"{lines[0]!r} gives no reason")
 
     def missing_folder():
@@ -90,10 +91,12 @@ def check_unwritable(runner, environments):
 
 
 
-def check_careful_files(runner, environments):
+def check_careful_files(runner, environments, sanitized):
     """What the shell's ">" and cp refuse or keep, made for real: links planted by another user,
-    files the user may not write, a second name, the old file's owner and mode, a file size
-    limit with SIGXFSZ at its default, and a signal while the new file is written."""
+    in the last name or before it, files the user may not write, a second name, the old file's
+    owner and mode, its access control list and attributes, a file size limit with SIGXFSZ at
+    its default, every signal that ends the process while the new file is written, and a limit
+    of processor time."""
     root = os.geteuid() == 0
 
     def planted_links():
@@ -109,21 +112,28 @@ def check_careful_files(runner, environments):
             secret = os.path.join(victim, "important.conf")
             picture = os.path.join(victim, "picture.png")
             run_as_nobody(["ln", "-s", secret, os.path.join(shared, "report.png")])
+            run_as_nobody(["ln", "-s", victim, os.path.join(shared, "evdir")])
             os.symlink(picture, os.path.join(own, "mine.png"))
             os.symlink(os.path.join(victim, "new.png"), os.path.join(own, "dangling.png"))
-            cases = [  # the link, what the line must say; None: the picture is written
-                (os.path.join(shared, "report.png"), "Permission denied"),
-                (os.path.join(own, "dangling.png"), "leads to no file"),
-                (os.path.join(own, "mine.png"), None),
+            os.symlink(victim, os.path.join(own, "victims"))
+            # The link, what follows it in the path, and what the line must say; None: the
+            # picture is written.
+            cases = [
+                (os.path.join(shared, "report.png"), "", "Permission denied"),
+                (os.path.join(shared, "evdir"), "picture.png", "Permission denied"),
+                (os.path.join(own, "dangling.png"), "", "leads to no file"),
+                (os.path.join(own, "mine.png"), "", None),
+                (os.path.join(own, "victims"), "picture.png", None),
             ]
             for setting, environment in environments.items():
-                for link, says in cases:
+                for link, then, says in cases:
                     with open(secret, "wb") as file:
                         file.write(b"secret")
                     with open(picture, "wb") as file:
                         file.write(b"old")
                     before = every_name(shared, victim, own)
-                    result = runner.run(["--render", link, "--preset", "1", "--folds", "9"],
+                    path = os.path.join(link, then) if then else link
+                    result = runner.run(["--render", path, "--preset", "1", "--folds", "9"],
                                         environment)
                     expect(os.path.islink(link), f"{link}: the link is gone")
                     expect(every_name(shared, victim, own) == before,
@@ -134,10 +144,10 @@ def check_careful_files(runner, environments):
                         written = file.read()
                     if says is None:
                         expect_status(result, 0)
-                        expect(written.startswith(b"\x89PNG"), f"{link}: the picture is old")
+                        expect(written.startswith(b"\x89PNG"), f"{path}: the picture is old")
                     else:
-                        expect_refused(result, link, setting, says)
-                        expect(written == b"old", f"{link} with {setting}: the picture changed")
+                        expect_refused(result, path, setting, says)
+                        expect(written == b"old", f"{path} with {setting}: the picture changed")
         finally:
             shutil.rmtree(place)
 
@@ -223,37 +233,87 @@ def check_careful_files(runner, environments):
                 expect(file.read() == b"old", f"with {setting} the old file changed")
 
     def signal_while_written():
-        # As a shell starts a program in the foreground: every signal at its default action.
-        def default_signals():
-            for number in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
-                signal.signal(number, signal.SIG_DFL)
+        """Each signal whose default ends the process comes while the new file is complete beside
+        the old one: the program then opens the old file to read what it carries beside its
+        bytes, and this script's lease on the old file holds it in that open for as long as the
+        case needs, whatever the machine's speed. It must end by the signal, as it would have,
+        with nothing left; a signal that it was started with ignored stays ignored."""
         folder = runner.folder("careful signal")
         path = os.path.join(folder, "dragon.png")
+        # The signals of a fault are the sanitizers' own in their builds.
+        faults = [] if sanitized else [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE]
+        cases = [(number, False) for number in ENDING_SIGNALS + faults]
+        cases += [(signal.SIGTERM, True), (signal.SIGPIPE, True), (signal.SIGUSR1, True)]
         for setting, environment in environments.items():
-            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            for number, ignored in cases:
+                what = f"{signal.Signals(number).name}{' ignored' if ignored else ''} with {setting}"
                 with open(path, "wb") as file:
                     file.write(b"old")
-                # The gradient's PNG of order 23 keeps its new file open for a while.
-                process = subprocess.Popen(
-                    [runner.dragon, "--render", path, "--preset", "5", "--folds", "23",
-                     "--colour", "gradient"], env=environment, preexec_fn=default_signals,
-                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                shown = False
-                while process.poll() is None and not shown:
-                    shown = any(name.startswith(".dragon.png.") and name.endswith("~")
-                                for name in os.listdir(folder))
-                    time.sleep(0.0005)
-                if shown:
+                with FileLease(path) as lease:
+                    process = subprocess.Popen(
+                        [runner.dragon, "--render", path, "--preset", "1", "--folds", "9"],
+                        env=environment, preexec_fn=as_a_shell_starts_it(number if ignored else None),
+                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                    while process.poll() is None and not lease.broken():
+                        time.sleep(0.001)
+                    expect(lease.broken(), f"{what}: it ended, status {process.returncode}, "
+                                           "before it opened the old file")
+                    expect(len(os.listdir(folder)) == 2, f"{what}: {os.listdir(folder)}")
                     process.send_signal(number)
-                process.communicate(timeout=COMMAND_TIMEOUT_SECONDS)
-                expect(shown, f"with {setting} it ended, status {process.returncode}, before "
-                              "its new file showed")
-                expect(process.returncode == -number,
-                       f"{number.name} with {setting}: status {process.returncode}")
-                expect(os.listdir(folder) == ["dragon.png"],
-                       f"{number.name} with {setting} left {os.listdir(folder)}")
+                    # An ignored signal is gone once it is sent; the write goes on once the lease
+                    # is let go. Another ends the program in its open, under the lease.
+                    if ignored:
+                        lease.release()
+                    process.communicate(timeout=COMMAND_TIMEOUT_SECONDS)
+                expect(process.returncode == (0 if ignored else -number),
+                       f"{what}: status {process.returncode}")
+                expect(os.listdir(folder) == ["dragon.png"], f"{what} left {os.listdir(folder)}")
                 with open(path, "rb") as file:
-                    expect(file.read() == b"old", f"{number.name} with {setting}: the old file")
+                    written = file.read()
+                expect(written.startswith(b"\x89PNG") if ignored else written == b"old",
+                       f"{what}: the file holds {written[:8]!r}")
+
+    def processor_time_limit():
+        # ulimit -t as a shell sets it, the soft limit alone: the kernel sends SIGXCPU once the
+        # process has had a second of processor time, wherever the picture is by then (before,
+        # while or after its new file is made); the gradient's largest picture takes far more.
+        def limit_processor_time():
+            as_a_shell_starts_it(None)()
+            resource.setrlimit(resource.RLIMIT_CPU, (1, resource.RLIM_INFINITY))
+        folder = runner.folder("careful processor time")
+        path = os.path.join(folder, "old.png")
+        for setting, environment in environments.items():
+            with open(path, "wb") as file:
+                file.write(b"old")
+            result = runner.run(["--render", path, "--size", "16384x16384", "--folds", "23",
+                                 "--colour", "gradient"], environment, preexec=limit_processor_time)
+            expect(result.returncode == -signal.SIGXCPU,
+                   f"with {setting}: status {result.returncode}, {result.stderr!r}")
+            expect(os.listdir(folder) == ["old.png"], f"with {setting} it left {os.listdir(folder)}")
+            with open(path, "rb") as file:
+                expect(file.read() == b"old", f"with {setting} the old file changed")
+
+    def access_list_and_attributes():
+        folder = runner.folder("careful access list")
+        why_not = why_no_access_lists_in(folder)
+        if why_not:
+            print(f"skip  careful: the access control list and attributes kept: {why_not}")
+            return
+        path = os.path.join(folder, "f.png")
+        for setting, environment in environments.items():
+            with open(path, "wb") as file:
+                file.write(b"x\n")
+            os.chmod(path, 0o640)
+            shutil.chown(path, group="users")
+            subprocess.run(["setfacl", "-m", "u:daemon:rw-", path], check=True)
+            subprocess.run(["setfattr", "-n", "user.note", "-v", "kept", path], check=True)
+            before = (access_list_of(path), user_attributes_of(path))
+            expect("group::r--" in before[0] and "user.note" in before[1], f"made: {before}")
+            result = runner.run(["--render", path, "--preset", "1"], environment)
+            expect_status(result, 0)
+            after = (access_list_of(path), user_attributes_of(path))
+            expect(after == before, f"with {setting}: {before} became {after}")
+            expect(os.listdir(folder) == ["f.png"], f"with {setting} it left {os.listdir(folder)}")
 
     def needing_root(name, check):
         if root:
@@ -269,8 +329,12 @@ def check_careful_files(runner, environments):
                  owner_mode_and_other_names)
     runner.case("careful: a file size limit with SIGXFSZ at its default",
                 file_size_limit_as_a_shell_sets_it)
-    runner.case("careful: SIGTERM, SIGINT and SIGHUP while the new file is written",
+    runner.case("careful: every signal that ends the process, while the new file is written",
                 signal_while_written)
+    runner.case("careful: a limit of processor time (ulimit -t) ends it by SIGXCPU",
+                processor_time_limit)
+    needing_root("careful: the access control list and user attributes kept",
+                 access_list_and_attributes)
 
 
 

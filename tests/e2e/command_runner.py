@@ -4,6 +4,7 @@ case reports.
 
 Only the Python standard library is used, with runuser for the cases of another user.
 """
+import fcntl
 import os
 import resource
 import shlex
@@ -115,7 +116,92 @@ def every_name(*folders):
     return {folder: sorted(os.listdir(folder)) for folder in folders}
 
 
-# Limits and users, as a shell would set them before it starts the program ----------------------
+# Limits, signals and users, as a shell would set them before it starts the program ------------
+
+# The signals whose default action ends a process (signal(7)), but those of a fault: the program
+# must not let any of them leave its new file behind.
+ENDING_SIGNALS = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
+                  signal.SIGABRT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM,
+                  signal.SIGTERM, signal.SIGSTKFLT, signal.SIGXCPU, signal.SIGXFSZ,
+                  signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGSYS,
+                  signal.SIGRTMIN, signal.SIGRTMAX]
+
+
+def as_a_shell_starts_it(ignored):
+    """Every signal at its default action and none held, as a shell starts a program in the
+    foreground; the one given ignored, as nohup or a parent that ignores it would hand it down."""
+    def default_signals():
+        for number in signal.valid_signals():
+            if number not in (signal.SIGKILL, signal.SIGSTOP):
+                signal.signal(number, signal.SIG_IGN if number == ignored else signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_SETMASK, [])
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a fault's core file, which none needs
+    return default_signals
+
+
+class FileLease:
+    """A write lease on a file of this process's own (fcntl F_SETLEASE), while the block runs:
+    another process that opens the file waits in its open until the lease is let go, or the
+    kernel's lease-break-time (45 s) runs out. The kernel tells of a break by SIGIO, which this
+    process ignores meanwhile."""
+
+    def __init__(self, path):
+        self.path = path
+        self.descriptor = None
+
+    def __enter__(self):
+        self.before = signal.signal(signal.SIGIO, signal.SIG_IGN)
+        self.descriptor = os.open(self.path, os.O_WRONLY)
+        fcntl.fcntl(self.descriptor, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+        return self
+
+    def broken(self):
+        """Whether another process waits in its open of the file: the lease shows then the type
+        that it is to become."""
+        return fcntl.fcntl(self.descriptor, fcntl.F_GETLEASE) != fcntl.F_WRLCK
+
+    def release(self):
+        if self.descriptor is not None:
+            fcntl.fcntl(self.descriptor, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+            os.close(self.descriptor)
+            self.descriptor = None
+
+    def __exit__(self, *exception):
+        self.release()
+        signal.signal(signal.SIGIO, self.before)
+        return False
+
+
+# What a file carries beside its bytes, as setfacl, getfacl, setfattr and getfattr see it ------
+
+def why_no_access_lists_in(folder):
+    """Why files in the folder cannot carry an access control list and user attributes, tried
+    for real on a file of its own; empty when they can."""
+    probe = os.path.join(folder, ".access-list-probe")
+    with open(probe, "wb"):
+        pass
+    try:
+        for command in (["setfacl", "-m", "u:daemon:r--", probe],
+                        ["setfattr", "-n", "user.probe", "-v", "1", probe]):
+            try:
+                result = subprocess.run(command, capture_output=True, text=True)
+            except FileNotFoundError:
+                return f"{command[0]} is missing (Debian: acl and attr)"
+            if result.returncode != 0:
+                return f"{command[0]} on {folder}: {result.stderr.strip()}"
+        return ""
+    finally:
+        os.remove(probe)
+
+
+def access_list_of(path):
+    return subprocess.run(["getfacl", "-p", path], capture_output=True, text=True).stdout
+
+
+def user_attributes_of(path):
+    return subprocess.run(["getfattr", "-d", "-m", r"^user\.", "--absolute-names", path],
+                          capture_output=True, text=True).stdout
+
 
 def size_limit(limit):
     def limit_file_size():

@@ -32,10 +32,10 @@ from picture_checks import (GREY, MDI_BACKGROUND, MULTI, PRESETS, SINGLE_COLOURS
                             is_whole_png, png_as_bmp, svg_edge_count)
 from program_driver import (BUILD_BUTTON, CANCEL_BUTTON, COLOUR_BUTTONS, EDGE_BAR, FOLD_BAR,
                             FRAME_TITLE, INFO_SIZE, MENU_BAR_HEIGHT, PARAMETERS_SIZE, TURN_BUTTONS,
-                            VIDEO_MEMORY_BUTTONS, VIDEO_MEMORY_SIZE, DialogWindow, Program,
-                            ScarceProgramThread, StepFailed, WindowEvents, Windows, cores_in,
-                            parameter_keys, program_environment, video_memory_keys, wait_for,
-                            with_unlimited_core)
+                            VIDEO_MEMORY_BUTTONS, VIDEO_MEMORY_SIZE, DialogWindow, HeldThread,
+                            Program, ScarceProgramThread, StepFailed, WindowEvents, Windows,
+                            cores_in, parameter_keys, program_environment, video_memory_keys,
+                            wait_for, with_unlimited_core)
 
 WHOLE_RUN_LIMIT_SECONDS = 280  # ctest stops the test at 300
 
@@ -190,18 +190,20 @@ class EndToEnd:
             self.step(f"{drawing.name}-check-png", self.check_picture, bmp, drawing)
 
     @contextlib.contextmanager
-    def drawing_slowly(self, drawing, previous_colours):
+    def drawing_slowly(self, drawing, previous_colours, held=False):
         """The drawing built while the program thread is scarce, and caught under way; it has
-        its CPU back when the steps within are done."""
+        its CPU back when the steps within are done. Held, the program thread stands still where
+        it was caught for the steps within, which then may need no picture of the surface."""
         dialog = self.step(f"{drawing.name}-parameters", self.set_parameters, drawing)
-        with ScarceProgramThread(self.program.pid):
+        with ScarceProgramThread(self.program.pid) as scarce:
             self.step(f"{drawing.name}-build", self.build, dialog)
             self.step(f"{drawing.name}-under-way", self.wait_for_drawing_to_start, drawing,
                       previous_colours)
-            yield
+            with HeldThread(scarce.thread) if held else contextlib.nullcontext():
+                yield
 
     def stop_and_check(self, drawing, previous_colours):
-        with self.drawing_slowly(drawing, previous_colours):
+        with self.drawing_slowly(drawing, previous_colours, held=True):
             self.step(f"{drawing.name}-stop", self.choose_menu_item, "Остановить", "drawing")
             self.step(f"{drawing.name}-menu-closed", self.wait_for_menu_to_close)
         # At full speed again, a drawing that went on would finish within a fraction of this.
@@ -210,10 +212,11 @@ class EndToEnd:
         self.step(f"{drawing.name}-check", self.check_picture, path, drawing, True)
 
     def exit_while_drawing(self, drawing, previous_colours):
-        with self.drawing_slowly(drawing, previous_colours):
+        with self.drawing_slowly(drawing, previous_colours, held=True):
             self.step(f"{drawing.name}-exit", self.choose_menu_item, "Выход", "drawing")
-            self.step(f"{drawing.name}-ended", self.program.expect_exit,
-                      '"Выход" in the middle of a drawing')
+        # The held thread's end is told to this process once it lets the thread go.
+        self.step(f"{drawing.name}-ended", self.program.expect_exit,
+                  '"Выход" in the middle of a drawing')
 
     def open_full_screen_during(self, drawing):
         with self.drawing_slowly(drawing, {GREY, SINGLE_COLOURS[2]}):
@@ -988,10 +991,10 @@ class EndToEnd:
         silent_x = unused_x_display()
         nowhere = "no-compositor-here"
         for name, changes, wanted in (
-                ("wayland-only", {"WAYLAND_DISPLAY": nowhere}, [f'"{nowhere}"', "WAYLAND_DISPLAY"]),
-                ("qt-told-wayland", {"QT_QPA_PLATFORM": "wayland"}, ['"wayland-0"', "Wayland"]),
+                ("wayland-only", {"WAYLAND_DISPLAY": nowhere}, [f"'{nowhere}'", "WAYLAND_DISPLAY"]),
+                ("qt-told-wayland", {"QT_QPA_PLATFORM": "wayland"}, ["'wayland-0'", "Wayland"]),
                 ("wayland-then-x", {"WAYLAND_DISPLAY": nowhere, "DISPLAY": silent_x},
-                 [f'"{nowhere}"', f'"{silent_x}"', "DISPLAY"])):
+                 [f"'{nowhere}'", f"'{silent_x}'", "DISPLAY"])):
             self.start_where_no_display_answers(name, changes, wanted)
 
     def missing_wayland_plugin(self):
@@ -1012,7 +1015,7 @@ class EndToEnd:
             "no-wayland-plugin",
             {"WAYLAND_DISPLAY": self.weston.socket, "XDG_RUNTIME_DIR": self.weston.runtime_dir,
              "DISPLAY": silent_x},
-            ["Wayland platform plugin", "qt6-wayland", f'"{silent_x}"'],
+            ["Wayland platform plugin", "qt6-wayland", f"'{silent_x}'"],
             prefix=["unshare", "--mount", "--", "sh", "-c", script, "sh"])
 
     def wayland_start_up(self):

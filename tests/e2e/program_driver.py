@@ -4,6 +4,7 @@ each once the program is in the state that the key needs.
 
 Only the Python standard library is used, with xdotool, xwininfo, xprop and xclip.
 """
+import ctypes
 import os
 import resource
 import shlex
@@ -320,9 +321,10 @@ def program_thread(pid):
 
 # A loop that keeps a CPU busy in short turns: it asks the scheduler for slices of a tenth of a
 # millisecond (where the kernel takes such a wish) and sleeps a tenth of a millisecond in every
-# four, so that each time it wakes it takes the CPU back from a thread of lower priority.
+# four, so that each time it wakes it takes the CPU back from a thread of lower priority. It says
+# so on its standard output the moment it starts to loop.
 SHORT_TURNS_LOOP = """
-import ctypes, platform, time
+import ctypes, os, platform, time
 class Attributes(ctypes.Structure):
     _fields_ = [("size", ctypes.c_uint32), ("policy", ctypes.c_uint32), ("flags", ctypes.c_uint64),
                 ("nice", ctypes.c_int32), ("priority", ctypes.c_uint32),
@@ -333,6 +335,7 @@ call = {"x86_64": 314, "aarch64": 274}.get(platform.machine())
 if call:
     wish = Attributes(size=ctypes.sizeof(Attributes), runtime=100000)
     ctypes.CDLL(None).syscall(call, 0, ctypes.byref(wish), 0)
+os.write(1, b"looping")
 while True:
     end = time.perf_counter() + 0.0003
     while time.perf_counter() < end:
@@ -351,7 +354,11 @@ class ScarceProgramThread:
     short turns: the thread then runs in many short pieces, not in a few whole ticks of the clock,
     and a repaint, which waits at most a few milliseconds for the surface that the drawing holds,
     soon finds it running and gets the surface. Nothing else about the program changes; once the
-    loops end, the thread has its CPU back."""
+    loops end, the thread has its CPU back.
+
+    The thread is scarce only once every loop runs: each is a Python of its own, which on a busy
+    machine may take seconds to start, while the drawing would be done in a tenth of one. So the
+    block begins only once each loop has said that it loops."""
 
     LOOPS = 4
 
@@ -363,8 +370,13 @@ class ScarceProgramThread:
         self.cpus = os.sched_getaffinity(0)
         cpu = max(self.cpus)
         self.hogs = [subprocess.Popen([sys.executable, "-c", SHORT_TURNS_LOOP],
+                                      stdout=subprocess.PIPE,
                                       preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
                      for _ in range(self.LOOPS)]
+        for hog in self.hogs:
+            if hog.stdout.read(len(b"looping")) != b"looping":
+                self.__exit__()
+                raise StepFailed(f"a loop to keep CPU {cpu} busy ended, status {hog.poll()}")
         os.sched_setaffinity(self.thread, {cpu})
         os.setpriority(os.PRIO_PROCESS, self.thread, 19)
         if len(self.cpus) > 1:
@@ -382,6 +394,41 @@ class ScarceProgramThread:
                     os.setpriority(os.PRIO_PROCESS, thread, nice)
             except OSError:
                 pass  # ended, or back to nice 1 needs a privilege; idle CPUs serve it all the same
+        return False
+
+
+class HeldThread:
+    """Holds one thread of the program where it is, the others running on (ptrace's
+    PTRACE_INTERRUPT, which stops that thread alone), and lets it go again at the end of the
+    block. A drawing caught under way stays under way for as long as the steps within take,
+    whatever the machine's speed. The thread may hold the surface meanwhile: only steps that need
+    no picture of it (a menu, "Остановить", "Выход") may run within."""
+
+    SEIZE, INTERRUPT, DETACH = 0x4206, 0x4207, 17
+    ALL_THREADS = 0x40000000  # __WALL: wait for a thread that is not a child
+
+    def __init__(self, thread):
+        self.thread = thread
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p,
+                                     ctypes.c_void_p]
+
+    def __enter__(self):
+        for request in (self.SEIZE, self.INTERRUPT):
+            if self.libc.ptrace(request, self.thread, None, None) != 0:
+                raise StepFailed(f"ptrace {request:#x} of thread {self.thread}: "
+                                 f"{os.strerror(ctypes.get_errno())}")
+        os.waitpid(self.thread, self.ALL_THREADS)  # until it stands still
+        return self
+
+    def __exit__(self, *exception):
+        # A program that ended meanwhile ("Выход") took the thread with it: its end is told to
+        # this process, the tracer, which must take it, or the program's own end is never told.
+        if self.libc.ptrace(self.DETACH, self.thread, None, None) != 0:
+            try:
+                os.waitpid(self.thread, self.ALL_THREADS)
+            except ChildProcessError:
+                pass
         return False
 
 

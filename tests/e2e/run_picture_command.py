@@ -21,15 +21,21 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
   that the system cuts short (a file size limit). Each must exit 1 with the reason, leave an
   existing file as it was and leave nothing else behind.
 - Careful files, with the faults made for real: a link that the user nobody planted in a sticky
-  folder that anyone may write, and a link that leads nowhere, are refused, while the user's own
-  link is written through; files that nobody may not write are refused when nobody runs the
-  program (through runuser); the old file's owner, group and mode are kept, and a file with
-  other names is refused; a file size limit with SIGXFSZ at its default is a reason, not the end
-  of the program; SIGTERM, SIGINT and SIGHUP while the new file is written remove it, and the
-  program ends by the signal. The cases with another user need root, and say so when skipped.
+  folder that anyone may write, as the last name or before it, and a link that leads nowhere,
+  are refused, while the user's own links are written through; files that nobody may not write
+  are refused when nobody runs the program (through runuser); the old file's owner, group and
+  mode are kept, and so are its access control list and user attributes (setfacl, setfattr,
+  where the file system has them), and a file with other names is refused; a file size limit
+  with SIGXFSZ at its default is a reason, not the end of the program; every signal that ends
+  the process, sent while the new file is complete beside the old one (a lease on the old file
+  holds the program there), removes it, and the program ends by the signal, while one that it
+  was started with ignored stays ignored; a limit of processor time ends it by SIGXCPU with
+  nothing left. The cases with another user need root, and say so when skipped.
 - The command line's words: a name that is no UTF-8 reaches the file of exactly that name, and
-  not the one that reading it as UTF-8 would give; --help and --version to a full standard
-  output exit 1 with a line; a FIFO, a device and a socket are refused in English alone.
+  not the one that reading it as UTF-8 would give; names in a line are quoted as coreutils quote
+  them (ls names the same name alike) and paste back into a shell as their bytes; --help and
+  --version to a full standard output exit 1 with a line; a FIFO, a device and a socket are
+  refused in English alone.
 - Too little memory (a real limit of the address space, RLIMIT_AS): a surface that the memory
   cannot hold (a preset's, and the largest size), a drawing thread whose stack cannot be had, and
   every limit just below what a PNG of the largest dragon needs. Each must exit 1 with one line
@@ -38,7 +44,9 @@ exist while QT_QPA_PLATFORM asks for X. Neither may matter.
 - --help lists every option with its range and default, in lines of at most 80 columns;
   --version prints the program's name and version, its copyright and its licence, in English as
   the help is, whatever the locale; started with no options and no display, the program says so
-  as it always has, and Qt's own options still go to the window.
+  as it always has, and Qt's own options still go to the window; Qt's options for a display
+  (-platform, -display) that does not answer or a platform that Qt lacks give one line and
+  status 1, never Qt's abort.
 
     run_picture_command.py --dragon BUILD/dragon --checker BUILD/tests/e2e/dragon_picture_check
                            --work-dir FOLDER [--sanitized]
@@ -97,7 +105,7 @@ def run_every_case(runner, sanitized):
     for mistake in MISTAKES:
         check_mistake(runner, mistake, environments)
     check_unwritable(runner, environments)
-    check_careful_files(runner, environments)
+    check_careful_files(runner, environments, sanitized)
     check_command_line_words(runner, environments)
     if sanitized:
         print("skip  memory: the sanitizers' address space exceeds any limit that would test it")

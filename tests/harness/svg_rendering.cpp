@@ -1,28 +1,25 @@
 // Rendering SVG files with rsvg-convert.
 #include "tests/harness/svg_rendering.h"
 
+#include "tests/harness/tools.h"
+
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace harness {
 
 namespace {
 
-// rsvg-convert's command line for the rendering, without the last argument, the file.
-std::vector<QByteArray> renderer_command(const QString& png_path, const SvgRendering& rendering) {
-    std::vector<QByteArray> command = {"rsvg-convert", "-o", QFile::encodeName(png_path)};
+// rsvg-convert's command line for the rendering of the SVG file into the PNG file.
+QStringList renderer_command(const QString& png_path, const QString& svg_path,
+                             const SvgRendering& rendering) {
+    QStringList command = {QStringLiteral("rsvg-convert"), QStringLiteral("-o"), png_path};
     if (rendering.width > 0)
-        command.insert(command.end(), {"-w", QByteArray::number(rendering.width), "-h",
-                                       QByteArray::number(rendering.height)});
+        command << QStringLiteral("-w") << QString::number(rendering.width) << QStringLiteral("-h")
+                << QString::number(rendering.height);
     if (!rendering.background.isEmpty())
-        command.insert(command.end(), {"-b", rendering.background});
+        command << QStringLiteral("-b") << QString::fromUtf8(rendering.background);
+    command << svg_path;
     return command;
 }
 
@@ -39,22 +36,7 @@ RenderedSvg render_svg(const QByteArray& svg, const SvgRendering& rendering) {
         return rendered;
     }
     file.close();
-    // Spawned, not started through QProcess. Qt's QProcess makes its child with clone() and
-    // CLONE_VM, so the child shares this process's memory until it runs the program; the thread
-    // sanitizer takes every clone() for a fork and resets its own books in the child, which are
-    // then this process's books. After that it reports races on hand-overs that a mutex orders
-    // (the SVG writer's blocks), or ends the process at its next thread when others were running.
-    // posix_spawnp clones inside the C library, where the sanitizer does not step in.
-    std::vector<QByteArray> command = renderer_command(png_path, rendering);
-    command.push_back(QFile::encodeName(svg_path));
-    std::vector<char*> arguments;
-    for (QByteArray& argument : command)
-        arguments.push_back(argument.data());
-    arguments.push_back(nullptr);
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0 ||
-        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!run_tool(renderer_command(png_path, svg_path, rendering)).succeeded()) {
         rendered.problem = "rsvg-convert (librsvg2-bin) failed";
         return rendered;
     }

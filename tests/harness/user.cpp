@@ -132,12 +132,19 @@ bool view_item_checked(int item) {
 
 void build_and_stop_at_once(QWidget* dialog) {
     on_window([=] {
+        // The watch looks on every round of the window thread's events. Back at the outermost
+        // level the command is over: the request it raised is stopped, and the watch ends there
+        // in any case. A drawing that ended before the window thread came back, announced by a box
+        // shown from a loop of its own, leaves nothing to stop: a watch that went on waiting for a
+        // raised request would stop some later build instead.
         auto* watch = new QTimer;
         QObject::connect(watch, &QTimer::timeout, watch, [watch] {
-            if (draw_request.load() == 1 && QThread::currentThread()->loopLevel() == 0) {
+            if (QThread::currentThread()->loopLevel() != 0)
+                return;
+            if (draw_request.load() == 1)
                 menu_item(dragon_menu, stop_item)->trigger();
-                watch->deleteLater();
-            }
+            watch->stop();
+            watch->deleteLater();
         });
         watch->start(0);
     });
