@@ -66,15 +66,23 @@ class WindowManager:
         self.process = None
 
     def start(self):
+        # What openbox says is kept, for a window manager that ends before it manages the screen.
+        said = tempfile.TemporaryFile()
         self.process = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=said)
+        display = os.environ["DISPLAY"]
 
         def managed():
+            if self.process.poll() is not None:
+                said.seek(0)
+                raise StepFailed(f"openbox ended with status {self.process.returncode} before it "
+                                 f"managed the screen {display}: "
+                                 f"{said.read().decode(errors='replace').strip()!r}")
             out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                  capture_output=True, text=True)
             return "window id" in out.stdout
 
-        wait_for(managed, 10, "openbox to manage the screen")
+        wait_for(managed, 10, f"openbox to manage the screen {display}")
 
     def stop(self):
         if self.process and self.process.poll() is None:

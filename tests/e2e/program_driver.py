@@ -192,11 +192,15 @@ class Windows:
             return None
         return out.stdout if out.returncode == 0 else None
 
+    def set_clipboard(self, text):
+        """Puts the text on the CLIPBOARD selection, as a copy does; xclip goes on serving it in
+        the background until another owner takes the selection."""
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text, text=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                       timeout=10)
+
     def key(self, *keys):
         run(["xdotool", "key", "--delay", "40", *[TRANSLATED.get(key, key) for key in keys]])
-
-    def type_text(self, text):
-        run(["xdotool", "type", "--delay", "20", text])
 
     def pointer(self):
         out = run(["xdotool", "getmouselocation", "--shell"])
@@ -671,12 +675,16 @@ class Program:
                  f'the menu to close on "{item}"')
 
     def type_into_file_dialog(self, popups_at_opening, name):
-        """Types the name over the focused name field of a file dialog, and returns once the field
+        """Puts the name over the focused name field of a file dialog, and returns once the field
         holds exactly that name and no completion list stands open: Qt's completer takes a Return
         while its list is open, and the dialog would stay. The name must start no other name in
-        its folder, or the list would stay open for it."""
-        self.windows.key("ctrl+a")
-        self.windows.type_text(name)
+        its folder, or the list would stay open for it. The name is pasted, as a path copied from
+        elsewhere is: typed a key at a time, it has the dialog's completer list every folder on its
+        way on the window thread, and in a crowded folder on a busy machine (a temporary folder
+        shared with the rest of the system) the keys wait behind those lists longer than any
+        wait here would."""
+        self.windows.set_clipboard(name)
+        self.windows.key("ctrl+a", "ctrl+v")
         self.windows.key("ctrl+a")  # the name selected, so that the X selection gives it
         wait_for(lambda: self.windows.selected_text() == name, 10,
                  f"the name field to hold {name!r}")
